@@ -156,11 +156,10 @@ TEST_F (MidiFileWriterTest, folderThatTakesNoFilesIsReported)
 {
     // The process file system refuses new files even to the superuser.
     const juce::File proc ("/proc");
-    const auto before = proc.findChildFiles (juce::File::findFiles, false).size();
 
     EXPECT_EQ (write (proc.getChildFile ("song.mid"), false).getErrorMessage(),
                "Cannot create the MIDI file in this folder");
-    EXPECT_EQ (proc.findChildFiles (juce::File::findFiles, false).size(), before);
+    EXPECT_TRUE (proc.findChildFiles (juce::File::findFilesAndDirectories, false, "song*").isEmpty());
 }
 #endif
 
