@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -196,10 +197,17 @@ TEST (PatternPlayer, transportThatStopsPlayingEndsTheNoteOnceInBothLists)
     stopped.isPlaying = false;
     auto positionLost = playingAt (0.5);
     positionLost.ppqValid = false;
-    const TransportInfo endings[] = { stopped, positionLost, playingAt (0.5, 1001.0) };
-
-    for (const auto& ending : endings)
+    const struct
     {
+        const char* what;
+        TransportInfo transport;
+    } endings[] = { { "stopped", stopped },
+                    { "position lost", positionLost },
+                    { "tempo too fast", playingAt (0.5, 1001.0) } };
+
+    for (const auto& [what, ending] : endings)
+    {
+        SCOPED_TRACE (what);
         PatternPlayer player;
         player.setPattern (&wholeBarNote);
         Recording recording;
@@ -335,6 +343,54 @@ TEST (PatternPlayer, hostLoopWrapsInsideTheBlockAsAJump)
     }
 }
 
+TEST (PatternPlayer, positionAtTheLoopEndPlaysTheLoopStart)
+{
+    // Two bars, so that quarter notes 4 and 8 fall on different notes.
+    const auto pattern = makePattern (2, { { 36, 0, 240, 100, false, false }, { 41, 3840, 240, 90, false, false } });
+    PatternPlayer player;
+    player.setPattern (&pattern);
+
+    auto transport = playingAt (8.0);
+    transport.isLooping = true;
+    transport.loopStartPpq = 4.0;
+    transport.loopEndPpq = 8.0;
+    Recording recording;
+    runBlock (player, transport, 1, recording);
+
+    EXPECT_EQ (recording.midi, timed ({ { 0, midiOn (41, 90) } }));
+}
+
+TEST (PatternPlayer, unusableLoopPointsSwitchTheWrapOff)
+{
+    const auto pattern = makePattern (2, { { 41, 480, 480, 90, false, false } });
+    struct Case
+    {
+        const char* what;
+        double loopStart, loopEnd;
+    };
+    const Case cases[] = { { "start after end", 6.0, 4.0 },
+                           { "empty loop", 4.0, 4.0 },
+                           { "NaN start", nan, 4.0 },
+                           { "infinite end", 4.0, infinity },
+                           { "far beyond any position", -1.0e300, -1.0e299 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        PatternPlayer player;
+        player.setPattern (&pattern);
+        // Quarter note 8.5 is tick 480 of the second cycle.
+        auto transport = playingAt (8.5);
+        transport.isLooping = true;
+        transport.loopStartPpq = c.loopStart;
+        transport.loopEndPpq = c.loopEnd;
+        Recording recording;
+        runBlock (player, transport, 64, recording);
+
+        EXPECT_EQ (recording.midi, timed ({ { 0, midiOn (41, 90) } }));
+    }
+}
+
 TEST (PatternPlayer, positionOffByMoreThanTheToleranceIsAJump)
 {
     // The tolerance is 1.6 samples' advance: 0.064 ticks.
@@ -373,6 +429,19 @@ TEST (PatternPlayer, negativePositionPlaysAsIfLoopingBeforeZero)
     playFor (player, playingAt (-1.0), 24001, recording);
 
     EXPECT_EQ (recording.midi, timed ({ { 0, midiOn (50, 90) }, { 6000, noteOff (50) }, { 24000, midiOn (36, 100) } }));
+}
+
+TEST (PatternPlayer, positionAHairBeforeACycleStartPlaysTheNextCycle)
+{
+    const auto pattern = makePattern (1, { { 36, 0, 240, 100, false, false }, { 43, 3600, 240, 90, false, false } });
+    PatternPlayer player;
+    player.setPattern (&pattern);
+
+    // Far from zero a hair is a whole unit in the last place: the start of cycle 32768 minus 1.5e-8 ticks.
+    Recording recording;
+    runBlock (player, playingAt (std::nextafter (32768.0 * 4.0, 0.0)), 2, recording);
+
+    EXPECT_EQ (recording.midi, timed ({ { 0, midiOn (36, 100) } }));
 }
 
 TEST (PatternPlayer, offGridNoteSoundsFromTheNextGridLine)
