@@ -1,0 +1,250 @@
+#include "PatternPlayer.h"
+
+#include "pattern/MusicalTables.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kestovan
+{
+namespace
+{
+    constexpr double minTempo = 10.0; // quarter notes per minute
+    constexpr double maxTempo = 1000.0;
+    constexpr double minSampleRate = 8000.0;
+    constexpr double maxSampleRate = 384000.0;
+    constexpr double positionLimit = 1.0e12; // quarter notes; keeps cycle numbers well inside 64 bits
+
+    // Hosts round their positions; a step within this many samples' advance is not a jump.
+    constexpr double jumpToleranceInSamples = 1.6;
+    constexpr double minJumpTolerance = 1.0e-6; // ticks
+
+    // A position a hair before a cycle boundary, grid line or note start counts as having reached it.
+    constexpr double boundaryEpsilon = 1.0e-8; // ticks
+    // Floating-point residue below a cycle start that the boundary epsilon leaves behind.
+    constexpr double cycleResidue = 1.0e-7; // ticks
+
+    constexpr int minLengthTicks = ticksPerBar;
+    constexpr int maxLengthTicks = maxSteps * ticksPerStep;
+
+    bool isWithin (double value, double low, double high)
+    {
+        return std::isfinite (value) && low <= value && value <= high;
+    }
+
+    bool isPosition (double ppq)
+    {
+        return std::isfinite (ppq) && std::abs (ppq) < positionLimit;
+    }
+
+    bool hasPlayableSize (const Pattern* pattern)
+    {
+        return pattern != nullptr && pattern->numSteps >= 1 && pattern->numSteps <= maxSteps
+               && pattern->lengthTicks >= minLengthTicks && pattern->lengthTicks <= maxLengthTicks;
+    }
+
+    bool isPlayable (const Pattern* pattern)
+    {
+        if (! hasPlayableSize (pattern))
+            return false;
+
+        const auto bars = pattern->request.settings.bars;
+        return std::find (barChoices.begin(), barChoices.end(), bars) != barChoices.end()
+               && pattern->lengthTicks == bars * ticksPerBar;
+    }
+
+    const Step& stepAt (const Pattern& pattern, std::int32_t index)
+    {
+        return pattern.steps[static_cast<std::size_t> (index)];
+    }
+
+    PlayerEvent midiNoteOn (const Step& step)
+    {
+        return { true, step.pitch, step.velocity, false, false };
+    }
+
+    PlayerEvent voiceNoteOn (const Step& step, bool legato)
+    {
+        return { true, step.pitch, step.velocity, step.accent, legato };
+    }
+
+    PlayerEvent noteOff (std::int32_t pitch)
+    {
+        return { false, pitch, 0, false, false };
+    }
+
+    template <std::size_t capacity>
+    void append (std::array<PlayerEvent, capacity>& list, std::int32_t& count, const PlayerEvent& event)
+    {
+        list[static_cast<std::size_t> (count++)] = event;
+    }
+} // namespace
+
+void PatternPlayer::setPattern (const Pattern* newPattern)
+{
+    pattern = newPattern;
+    stepIndex.fill (-1);
+    resyncPending = true;
+
+    if (! isPlayable (pattern))
+        return;
+
+    const auto gridSteps = pattern->request.settings.bars * stepsPerBar;
+    std::int32_t last = -1;
+
+    for (int i = 0; i < gridSteps; ++i)
+    {
+        while (last + 1 < pattern->numSteps && stepAt (*pattern, last + 1).start <= ticksPerStep * i)
+            ++last;
+
+        stepIndex[static_cast<std::size_t> (i)] = last;
+    }
+}
+
+void PatternPlayer::setTransport (const TransportInfo& transport)
+{
+    blockTransport = transport;
+    sampleInBlock = 0;
+
+    transportValid = transport.isPlaying && transport.ppqValid && isPosition (transport.ppq)
+                     && isWithin (transport.bpm, minTempo, maxTempo)
+                     && isWithin (transport.sampleRate, minSampleRate, maxSampleRate);
+
+    ticksPerSample = transportValid ? (transport.bpm * ticksPerQuarterNote) / (transport.sampleRate * 60.0) : 0.0;
+
+    blockTransport.isLooping = transport.isLooping && isPosition (transport.loopStartPpq)
+                               && isPosition (transport.loopEndPpq) && transport.loopStartPpq < transport.loopEndPpq;
+}
+
+void PatternPlayer::reset()
+{
+    currentStep = -1;
+    currentPitch = -1;
+    pendingNoteOff = -1;
+    currentCycle = 0;
+    previousPosition = 0.0;
+    previousTicksPerSample = 0.0;
+    sampleInBlock = 0;
+    transportValid = false;
+    previousValid = false;
+    resyncPending = true;
+}
+
+PlayerEvents PatternPlayer::advanceSample()
+{
+    PlayerEvents events;
+
+    if (pendingNoteOff >= 0)
+    {
+        append (events.midi, events.numMidi, noteOff (pendingNoteOff));
+        pendingNoteOff = -1;
+    }
+
+    const auto here = locateSample();
+    const bool changed =
+        here.jump || here.activeStep != currentStep || (here.activeStep >= 0 && here.cycle != currentCycle);
+
+    if (changed)
+    {
+        const bool legato = here.valid && ! here.jump && here.activeStep == currentStep + 1
+                            && here.cycle == currentCycle && currentStep >= 0 && stepAt (*pattern, currentStep).slide;
+
+        if (currentPitch >= 0)
+        {
+            const auto newPitch = here.activeStep >= 0 ? stepAt (*pattern, here.activeStep).pitch : -1;
+
+            if (legato && newPitch != currentPitch)
+            {
+                // Both MIDI notes stay on for one sample so that receivers play the slide legato.
+                pendingNoteOff = currentPitch;
+            }
+            else
+            {
+                append (events.midi, events.numMidi, noteOff (currentPitch));
+                if (! legato)
+                    append (events.synth, events.numSynth, noteOff (currentPitch));
+            }
+        }
+
+        if (here.activeStep >= 0)
+        {
+            const auto& step = stepAt (*pattern, here.activeStep);
+            append (events.midi, events.numMidi, midiNoteOn (step));
+            append (events.synth, events.numSynth, voiceNoteOn (step, legato));
+            currentPitch = step.pitch;
+        }
+        else
+        {
+            currentPitch = -1;
+        }
+
+        currentStep = here.activeStep;
+        currentCycle = here.cycle;
+    }
+
+    previousTicksPerSample = ticksPerSample;
+    ++sampleInBlock;
+    previousPosition = here.ticks;
+    previousValid = here.valid;
+    resyncPending = false;
+
+    return events;
+}
+
+PatternPlayer::SamplePosition PatternPlayer::locateSample() const
+{
+    SamplePosition here;
+
+    if (! transportValid || ! hasPlayableSize (pattern))
+        return here;
+
+    here.valid = true;
+    here.ticks = positionInTicks();
+    here.jump = isJump (here.ticks);
+
+    const auto length = static_cast<std::int64_t> (pattern->lengthTicks);
+    here.cycle = static_cast<std::int64_t> (std::floor ((here.ticks + boundaryEpsilon) / static_cast<double> (length)));
+
+    auto local = here.ticks - static_cast<double> (here.cycle * length);
+    if (local > -cycleResidue && local < 0.0)
+        local = 0.0;
+
+    here.activeStep = activeStepAt (local + boundaryEpsilon);
+    return here;
+}
+
+double PatternPlayer::positionInTicks() const
+{
+    const auto ticks = sampleInBlock * ticksPerSample + blockTransport.ppq * ticksPerQuarterNote;
+    if (! blockTransport.isLooping)
+        return ticks;
+
+    // Positions before the loop start are left alone: the host has not entered the loop yet.
+    const auto loopStart = blockTransport.loopStartPpq * ticksPerQuarterNote;
+    const auto loopEnd = blockTransport.loopEndPpq * ticksPerQuarterNote;
+    return ticks >= loopEnd ? std::fmod (ticks - loopEnd, loopEnd - loopStart) + loopStart : ticks;
+}
+
+bool PatternPlayer::isJump (double ticks) const
+{
+    const auto tolerance = std::max (jumpToleranceInSamples * ticksPerSample, minJumpTolerance);
+
+    // A move backwards beyond the tolerance also misses the expected advance by more than it.
+    return resyncPending || ! previousValid
+           || std::abs (ticks - (previousPosition + previousTicksPerSample)) > tolerance;
+}
+
+std::int32_t PatternPlayer::activeStepAt (double localTicks) const
+{
+    const auto gridStep = std::clamp (static_cast<int> (localTicks / ticksPerStep), 0, maxSteps - 1);
+    const auto candidate = stepIndex[static_cast<std::size_t> (gridStep)];
+
+    if (candidate < 0)
+        return -1;
+
+    // Widened so that no gate, however long, can overflow the note's end.
+    const auto& step = stepAt (*pattern, candidate);
+    const auto end = static_cast<std::int64_t> (step.start) + step.gate;
+    return step.start <= localTicks && localTicks < static_cast<double> (end) ? candidate : -1;
+}
+} // namespace kestovan

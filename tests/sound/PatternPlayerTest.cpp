@@ -1,0 +1,479 @@
+#include "PlayerRecording.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+// At 120 BPM and 48 kHz a tick lasts 25 samples, a sixteenth 6000 and a bar 96000.
+namespace kestovan
+{
+namespace
+{
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr double infinity = std::numeric_limits<double>::infinity();
+
+    // One note that sounds over the whole of a one-bar cycle.
+    const Pattern wholeBarNote = makePattern (1, { { 36, 0, ticksPerBar, 100, false, false } });
+
+    std::vector<TimedEvent> timed (std::initializer_list<TimedEvent> events)
+    {
+        return events;
+    }
+} // namespace
+
+TEST (PatternPlayer, advancesFourHundredthsOfATickPerSampleAt120BpmAnd48kHz)
+{
+    const auto pattern = makePattern (1, { { 36, 0, 120, 100, false, false }, { 38, 240, 240, 90, true, false } });
+    PatternPlayer player;
+    player.setPattern (&pattern);
+
+    Recording recording;
+    playFor (player, playingAt (0.0), 13000, recording);
+
+    EXPECT_EQ (
+        recording.midi,
+        timed (
+            { { 0, midiOn (36, 100) }, { 3000, noteOff (36) }, { 6000, midiOn (38, 90) }, { 12000, noteOff (38) } }));
+    EXPECT_EQ (recording.synth, timed ({ { 0, voiceOn (36, 100, false, false) },
+                                         { 3000, noteOff (36) },
+                                         { 6000, voiceOn (38, 90, true, false) },
+                                         { 12000, noteOff (38) } }));
+}
+
+TEST (PatternPlayer, playsOnlyWithAPlayingTransportInRange)
+{
+    struct Case
+    {
+        const char* what;
+        TransportInfo transport;
+        bool plays;
+    };
+    auto stopped = playingAt (0.0);
+    stopped.isPlaying = false;
+    auto positionless = playingAt (0.0);
+    positionless.ppqValid = false;
+
+    const Case cases[] = {
+        { "120 BPM at 48 kHz", playingAt (0.0), true },
+        { "9.99 BPM", playingAt (0.0, 9.99), false },
+        { "10 BPM", playingAt (0.0, 10.0), true },
+        { "1000 BPM", playingAt (0.0, 1000.0), true },
+        { "1000.01 BPM", playingAt (0.0, 1000.01), false },
+        { "NaN BPM", playingAt (0.0, nan), false },
+        { "7999 Hz", playingAt (0.0, 120.0, 7999.0), false },
+        { "8000 Hz", playingAt (0.0, 120.0, 8000.0), true },
+        { "384000 Hz", playingAt (0.0, 120.0, 384000.0), true },
+        { "384001 Hz", playingAt (0.0, 120.0, 384001.0), false },
+        { "infinite rate", playingAt (0.0, 120.0, infinity), false },
+        { "stopped", stopped, false },
+        { "no position", positionless, false },
+        { "NaN position", playingAt (nan), false },
+        { "position 1e12", playingAt (1.0e12), false },
+        { "position -1e12", playingAt (-1.0e12), false },
+        { "far before zero", playingAt (-1.0e6), true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        PatternPlayer player;
+        player.setPattern (&wholeBarNote);
+        Recording recording;
+        runBlock (player, c.transport, 64, recording);
+
+        if (c.plays)
+            EXPECT_EQ (recording.midi, timed ({ { 0, midiOn (36, 100) } }));
+        else
+            EXPECT_TRUE (recording.midi.empty() && recording.synth.empty());
+    }
+}
+
+TEST (PatternPlayer, unusablePatternsStaySilent)
+{
+    auto mismatchedLength = makePattern (1, { { 36, 0, 2 * ticksPerBar, 100, false, false } });
+    mismatchedLength.lengthTicks = 2 * ticksPerBar;
+    auto threeBars = makePattern (3, { { 36, 0, 3 * ticksPerBar, 100, false, false } });
+    auto noSteps = wholeBarNote;
+    noSteps.numSteps = 0;
+    auto tooManySteps = wholeBarNote;
+    tooManySteps.numSteps = maxSteps + 1;
+
+    struct Case
+    {
+        const char* what;
+        const Pattern* pattern;
+    };
+    const Case cases[] = { { "no pattern", nullptr },
+                           { "one bar of 7680 ticks", &mismatchedLength },
+                           { "three bars", &threeBars },
+                           { "no steps", &noSteps },
+                           { "129 steps", &tooManySteps } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        PatternPlayer player;
+        player.setPattern (c.pattern);
+        Recording recording;
+        // 2 ticks per sample: three bars in 5760 samples.
+        playFor (player, playingAt (0.0, 1000.0, 8000.0), 6000, recording);
+        EXPECT_TRUE (recording.midi.empty() && recording.synth.empty());
+    }
+}
+
+TEST (PatternPlayer, slideIntoOtherPitchDefersMidiNoteOff)
+{
+    const auto pattern = makePattern (1, { { 36, 0, 240, 100, false, true }, { 39, 240, 240, 90, true, false } });
+    PatternPlayer player;
+    player.setPattern (&pattern);
+
+    Recording recording;
+    playFor (player, playingAt (0.0), 13000, recording);
+
+    EXPECT_EQ (
+        recording.midi,
+        timed (
+            { { 0, midiOn (36, 100) }, { 6000, midiOn (39, 90) }, { 6001, noteOff (36) }, { 12000, noteOff (39) } }));
+    EXPECT_EQ (recording.synth, timed ({ { 0, voiceOn (36, 100, false, false) },
+                                         { 6000, voiceOn (39, 90, true, true) },
+                                         { 12000, noteOff (39) } }));
+}
+
+TEST (PatternPlayer, slideIntoSamePitchRestartsMidiNoteAtOnce)
+{
+    const auto pattern = makePattern (1, { { 36, 0, 240, 100, false, true }, { 36, 240, 240, 90, false, false } });
+    PatternPlayer player;
+    player.setPattern (&pattern);
+
+    Recording recording;
+    playFor (player, playingAt (0.0), 13000, recording);
+
+    EXPECT_EQ (
+        recording.midi,
+        timed (
+            { { 0, midiOn (36, 100) }, { 6000, noteOff (36) }, { 6000, midiOn (36, 90) }, { 12000, noteOff (36) } }));
+    EXPECT_EQ (recording.synth, timed ({ { 0, voiceOn (36, 100, false, false) },
+                                         { 6000, voiceOn (36, 90, false, true) },
+                                         { 12000, noteOff (36) } }));
+}
+
+TEST (PatternPlayer, slideNeverCrossesTheCycleBoundary)
+{
+    const auto pattern = makePattern (1, { { 36, 0, 240, 100, false, false }, { 39, 3600, 240, 90, false, true } });
+    PatternPlayer player;
+    player.setPattern (&pattern);
+
+    // From tick 3744: the cycle ends 96 ticks later.
+    Recording recording;
+    playFor (player, playingAt (3.9), 2401, recording);
+
+    EXPECT_EQ (recording.midi, timed ({ { 0, midiOn (39, 90) }, { 2400, noteOff (39) }, { 2400, midiOn (36, 100) } }));
+    EXPECT_EQ (recording.synth, timed ({ { 0, voiceOn (39, 90, false, false) },
+                                         { 2400, noteOff (39) },
+                                         { 2400, voiceOn (36, 100, false, false) } }));
+}
+
+TEST (PatternPlayer, wholeCycleNoteRetriggersAtEachCycle)
+{
+    PatternPlayer player;
+    player.setPattern (&wholeBarNote);
+
+    // From tick 3360: the cycle ends 480 ticks later.
+    Recording recording;
+    playFor (player, playingAt (3.5), 12001, recording);
+
+    EXPECT_EQ (recording.midi,
+               timed ({ { 0, midiOn (36, 100) }, { 12000, noteOff (36) }, { 12000, midiOn (36, 100) } }));
+    EXPECT_EQ (recording.synth, timed ({ { 0, voiceOn (36, 100, false, false) },
+                                         { 12000, noteOff (36) },
+                                         { 12000, voiceOn (36, 100, false, false) } }));
+}
+
+TEST (PatternPlayer, transportThatStopsPlayingEndsTheNoteOnceInBothLists)
+{
+    auto stopped = playingAt (0.5);
+    stopped.isPlaying = false;
+    auto positionLost = playingAt (0.5);
+    positionLost.ppqValid = false;
+    const struct
+    {
+        const char* what;
+        TransportInfo transport;
+    } endings[] = { { "stopped", stopped },
+                    { "position lost", positionLost },
+                    { "tempo too fast", playingAt (0.5, 1001.0) } };
+
+    for (const auto& [what, ending] : endings)
+    {
+        SCOPED_TRACE (what);
+        PatternPlayer player;
+        player.setPattern (&wholeBarNote);
+        Recording recording;
+        runBlock (player, playingAt (0.0), 512, recording);
+        runBlock (player, ending, 512, recording);
+        runBlock (player, ending, 512, recording);
+
+        EXPECT_EQ (recording.midi, timed ({ { 0, midiOn (36, 100) }, { 512, noteOff (36) } }));
+        EXPECT_EQ (recording.synth, timed ({ { 0, voiceOn (36, 100, false, false) }, { 512, noteOff (36) } }));
+    }
+}
+
+TEST (PatternPlayer, startInsideANoteSoundsItAtOnceWithoutGlide)
+{
+    const auto pattern = makePattern (1, { { 36, 0, 240, 100, false, true }, { 40, 240, 720, 90, false, false } });
+    PatternPlayer player;
+    player.setPattern (&pattern);
+
+    Recording recording;
+    playFor (player, playingAt (0.5), 512, recording);
+
+    EXPECT_EQ (recording.midi, timed ({ { 0, midiOn (40, 90) } }));
+    EXPECT_EQ (recording.synth, timed ({ { 0, voiceOn (40, 90, false, false) } }));
+}
+
+TEST (PatternPlayer, newPatternCutsTheSoundingNoteAndStartsTheOneUnderThePosition)
+{
+    const auto other = makePattern (1, { { 40, 0, 1920, 80, false, false }, { 43, 1920, 1920, 70, false, false } });
+
+    struct Case
+    {
+        const char* what;
+        const Pattern* next;
+        int nextPitch, nextVelocity;
+    };
+    const Case cases[] = { { "another pattern", &other, 43, 70 },
+                           { "the same pattern again", &wholeBarNote, 36, 100 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        PatternPlayer player;
+        player.setPattern (&wholeBarNote);
+        Recording recording;
+        runBlock (player, playingAt (2.0), 512, recording);
+        player.setPattern (c.next);
+        runBlock (player, playingAt (2.0 + 512 / 24000.0), 512, recording);
+
+        EXPECT_EQ (
+            recording.midi,
+            timed ({ { 0, midiOn (36, 100) }, { 512, noteOff (36) }, { 512, midiOn (c.nextPitch, c.nextVelocity) } }));
+        EXPECT_EQ (recording.synth, timed ({ { 0, voiceOn (36, 100, false, false) },
+                                             { 512, noteOff (36) },
+                                             { 512, voiceOn (c.nextPitch, c.nextVelocity, false, false) } }));
+    }
+}
+
+TEST (PatternPlayer, newPatternStillSendsTheDeferredNoteOffFirst)
+{
+    const auto pattern = makePattern (1, { { 36, 0, 240, 100, false, true }, { 39, 240, 240, 90, false, false } });
+    PatternPlayer player;
+    player.setPattern (&pattern);
+
+    // The first block ends with the slide's seam.
+    Recording recording;
+    runBlock (player, playingAt (0.0), 6001, recording);
+    player.setPattern (&pattern);
+    runBlock (player, playingAt (6001 / 24000.0), 512, recording);
+
+    EXPECT_EQ (recording.midiAt (6001), (std::vector { noteOff (36), noteOff (39), midiOn (39, 90) }));
+    EXPECT_EQ (recording.synthAt (6001), (std::vector { noteOff (39), voiceOn (39, 90, false, false) }));
+}
+
+TEST (PatternPlayer, unusableNewPatternEndsTheSoundingNote)
+{
+    const auto mismatched = []
+    {
+        auto p = wholeBarNote;
+        p.lengthTicks = 2 * ticksPerBar;
+        return p;
+    }();
+    const Pattern* const nexts[] = { nullptr, &mismatched };
+
+    for (const auto* next : nexts)
+    {
+        PatternPlayer player;
+        player.setPattern (&wholeBarNote);
+        Recording recording;
+        runBlock (player, playingAt (0.0), 512, recording);
+        player.setPattern (next);
+        playFor (player, playingAt (512 / 24000.0), 20000, recording);
+
+        EXPECT_EQ (recording.midi, timed ({ { 0, midiOn (36, 100) }, { 512, noteOff (36) } }));
+        EXPECT_EQ (recording.synth, timed ({ { 0, voiceOn (36, 100, false, false) }, { 512, noteOff (36) } }));
+    }
+}
+
+TEST (PatternPlayer, hostLoopWrapsInsideTheBlockAsAJump)
+{
+    const auto twoNotes = makePattern (1, { { 40, 0, 240, 100, false, false }, { 43, 3600, 240, 90, false, false } });
+
+    struct Case
+    {
+        const char* what;
+        const Pattern* pattern;
+        int pitchBefore, velocityBefore, pitchAfter, velocityAfter;
+    };
+    const Case cases[] = { { "into another note", &twoNotes, 43, 90, 40, 100 },
+                           { "within the same note", &wholeBarNote, 36, 100, 36, 100 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        PatternPlayer player;
+        player.setPattern (c.pattern);
+
+        // Quarter notes 4 to 8; the block crosses the loop end at its sample 238 (tick 7680.016).
+        auto transport = playingAt (7.9901);
+        transport.isLooping = true;
+        transport.loopStartPpq = 4.0;
+        transport.loopEndPpq = 8.0;
+        Recording recording;
+        runBlock (player, transport, 512, recording);
+        transport.ppq = 4.0 + (7.9901 + 512 / 24000.0 - 8.0);
+        runBlock (player, transport, 512, recording);
+
+        EXPECT_EQ (recording.midi, timed ({ { 0, midiOn (c.pitchBefore, c.velocityBefore) },
+                                            { 238, noteOff (c.pitchBefore) },
+                                            { 238, midiOn (c.pitchAfter, c.velocityAfter) } }));
+        EXPECT_EQ (recording.synth, timed ({ { 0, voiceOn (c.pitchBefore, c.velocityBefore, false, false) },
+                                             { 238, noteOff (c.pitchBefore) },
+                                             { 238, voiceOn (c.pitchAfter, c.velocityAfter, false, false) } }));
+    }
+}
+
+TEST (PatternPlayer, positionAtTheLoopEndPlaysTheLoopStart)
+{
+    // Two bars, so that quarter notes 4 and 8 fall on different notes.
+    const auto pattern = makePattern (2, { { 36, 0, 240, 100, false, false }, { 41, 3840, 240, 90, false, false } });
+    PatternPlayer player;
+    player.setPattern (&pattern);
+
+    auto transport = playingAt (8.0);
+    transport.isLooping = true;
+    transport.loopStartPpq = 4.0;
+    transport.loopEndPpq = 8.0;
+    Recording recording;
+    runBlock (player, transport, 1, recording);
+
+    EXPECT_EQ (recording.midi, timed ({ { 0, midiOn (41, 90) } }));
+}
+
+TEST (PatternPlayer, unusableLoopPointsSwitchTheWrapOff)
+{
+    const auto pattern = makePattern (2, { { 41, 480, 480, 90, false, false } });
+    struct Case
+    {
+        const char* what;
+        double loopStart, loopEnd;
+    };
+    const Case cases[] = { { "start after end", 6.0, 4.0 },
+                           { "empty loop", 4.0, 4.0 },
+                           { "NaN start", nan, 4.0 },
+                           { "infinite end", 4.0, infinity },
+                           { "far beyond any position", -1.0e300, -1.0e299 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        PatternPlayer player;
+        player.setPattern (&pattern);
+        // Quarter note 8.5 is tick 480 of the second cycle.
+        auto transport = playingAt (8.5);
+        transport.isLooping = true;
+        transport.loopStartPpq = c.loopStart;
+        transport.loopEndPpq = c.loopEnd;
+        Recording recording;
+        runBlock (player, transport, 64, recording);
+
+        EXPECT_EQ (recording.midi, timed ({ { 0, midiOn (41, 90) } }));
+    }
+}
+
+TEST (PatternPlayer, positionOffByMoreThanTheToleranceIsAJump)
+{
+    // The tolerance is 1.6 samples' advance: 0.064 ticks.
+    struct Case
+    {
+        double offsetTicks;
+        bool jump;
+    };
+    const Case cases[] = { { 0.0, false },  { 0.06, false },  { -0.06, false }, { 0.07, true },
+                           { -0.07, true }, { -960.0, true }, { 960.0, true } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.offsetTicks);
+        PatternPlayer player;
+        player.setPattern (&wholeBarNote);
+        Recording recording;
+        runBlock (player, playingAt (1.5), 512, recording);
+        runBlock (player, playingAt (1.5 + 512 / 24000.0 + c.offsetTicks / ticksPerQuarterNote), 512, recording);
+
+        if (c.jump)
+            EXPECT_EQ (recording.midiAt (512), (std::vector { noteOff (36), midiOn (36, 100) }));
+        else
+            EXPECT_EQ (recording.midi.size(), 1U);
+    }
+}
+
+TEST (PatternPlayer, negativePositionPlaysAsIfLoopingBeforeZero)
+{
+    const auto pattern = makePattern (2, { { 36, 0, 240, 100, false, false }, { 50, 6720, 240, 90, false, false } });
+    PatternPlayer player;
+    player.setPattern (&pattern);
+
+    // -1 quarter note is local tick 6720, grid step 28.
+    Recording recording;
+    playFor (player, playingAt (-1.0), 24001, recording);
+
+    EXPECT_EQ (recording.midi, timed ({ { 0, midiOn (50, 90) }, { 6000, noteOff (50) }, { 24000, midiOn (36, 100) } }));
+}
+
+TEST (PatternPlayer, positionAHairBeforeACycleStartPlaysTheNextCycle)
+{
+    const auto pattern = makePattern (1, { { 36, 0, 240, 100, false, false }, { 43, 3600, 240, 90, false, false } });
+    PatternPlayer player;
+    player.setPattern (&pattern);
+
+    // Far from zero a hair is a whole unit in the last place: the start of cycle 32768 minus 1.5e-8 ticks.
+    Recording recording;
+    runBlock (player, playingAt (std::nextafter (32768.0 * 4.0, 0.0)), 2, recording);
+
+    EXPECT_EQ (recording.midi, timed ({ { 0, midiOn (36, 100) } }));
+}
+
+TEST (PatternPlayer, offGridNoteSoundsFromTheNextGridLine)
+{
+    const auto reaching = makePattern (1, { { 36, 250, 400, 100, false, false } });
+    const auto tooShort = makePattern (1, { { 36, 250, 200, 100, false, false } });
+
+    PatternPlayer player;
+    player.setPattern (&reaching);
+    Recording recording;
+    playFor (player, playingAt (0.0), 20000, recording);
+    EXPECT_EQ (recording.midi, timed ({ { 12000, midiOn (36, 100) }, { 16250, noteOff (36) } }));
+
+    player.setPattern (&tooShort);
+    Recording silent;
+    playFor (player, playingAt (0.0), 20000, silent);
+    EXPECT_TRUE (silent.midi.empty());
+}
+
+TEST (PatternPlayer, resetForgetsTheNoteWithoutNoteOff)
+{
+    PatternPlayer player;
+    player.setPattern (&wholeBarNote);
+    Recording recording;
+    runBlock (player, playingAt (1.0), 512, recording);
+
+    player.reset();
+    runSamples (player, 16, recording);
+    runBlock (player, playingAt (1.0 + 528 / 24000.0), 512, recording);
+
+    EXPECT_EQ (recording.midi, timed ({ { 0, midiOn (36, 100) }, { 528, midiOn (36, 100) } }));
+    EXPECT_EQ (recording.synth,
+               timed ({ { 0, voiceOn (36, 100, false, false) }, { 528, voiceOn (36, 100, false, false) } }));
+}
+} // namespace kestovan
