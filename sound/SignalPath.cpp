@@ -1,0 +1,63 @@
+#include "SignalPath.h"
+
+#include <cmath>
+
+namespace kestovan
+{
+namespace
+{
+    constexpr double subSineLevel = 0.86;
+    constexpr double subTriangleLevel = 0.14;
+    constexpr double subTriangleDrive = 1.4;
+    constexpr double brightSawLevel = 0.78;
+    constexpr double brightSquareLevel = 0.22;
+    constexpr double outputLevel = 0.52;
+
+    // A sine-based sub for Sub (family 0), saw with some square for Acid (family 1), crossfaded between.
+    double blendSource (const OscillatorOutput& waves, double family)
+    {
+        const auto sub = subTriangleLevel * std::tanh (subTriangleDrive * waves.triangle) + subSineLevel * waves.sine;
+        const auto bright = brightSawLevel * waves.saw + brightSquareLevel * waves.square;
+        return sub + (bright - sub) * family;
+    }
+} // namespace
+
+void prepareSignalPath (SignalPath& path, double sampleRate)
+{
+    path.decimator.taps = designDecimatorTaps();
+    path.dcBlocker.coefficient = dcBlockerCoefficient (oversamplingFactor * sampleRate);
+}
+
+void clearSignalPath (SignalPath& path)
+{
+    path.oscillator = {};
+    path.ladder.stages = {};
+    path.decimator.ring = {};
+    path.decimator.ringPosition = 0;
+    path.dcBlocker.previousInput = 0.0;
+    path.dcBlocker.previousOutput = 0.0;
+}
+
+double renderSignalPath (SignalPath& path, const SignalControls& controls, double sampleRate)
+{
+    const auto oversampledRate = oversamplingFactor * sampleRate;
+    std::array<double, oversamplingFactor> values {};
+
+    // Three passes over the oversampled steps rather than one: the oscillator and the output stages do
+    // not wait for the ladder, so the processor can overlap them with its serial solve.
+    for (auto& value : values)
+        value = blendSource (advanceOscillator (path.oscillator, controls.frequency, oversampledRate), controls.family)
+                * controls.preDrive;
+
+    for (auto& value : values)
+        value = processLadder (path.ladder, value);
+
+    for (auto& value : values)
+    {
+        const auto driven = std::tanh (controls.postDrive * value);
+        value = std::tanh (processDcBlocker (path.dcBlocker, driven)) * controls.amplitude * outputLevel;
+    }
+
+    return decimate (path.decimator, values);
+}
+} // namespace kestovan

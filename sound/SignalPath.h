@@ -1,0 +1,39 @@
+#pragma once
+
+#include "DcBlocker.h"
+#include "Decimator.h"
+#include "Ladder.h"
+#include "Oscillator.h"
+
+namespace kestovan
+{
+// The voice's audio path, run at oversamplingFactor times the output rate: oscillators, source blend,
+// ladder filter, drive, DC blocker, output saturation and the decimating filter.
+struct SignalPath
+{
+    Oscillator oscillator;
+    Ladder ladder;
+    DcBlocker dcBlocker;
+    Decimator decimator;
+};
+
+// What the voice's control side sets once per output sample; the ladder's gain and feedback are set
+// on the ladder itself.
+struct SignalControls
+{
+    double frequency; // oscillator frequency in Hz
+    double family;    // 0 Sub .. 1 Acid
+    double preDrive;  // gain into the filter
+    double postDrive; // gain into the drive saturation
+    double amplitude; // gain into the output saturation
+};
+
+// Designs the decimating filter and the DC blocker for an output sample rate.
+void prepareSignalPath (SignalPath& path, double sampleRate);
+
+// Silences the path at once; the ladder keeps its gain and feedback.
+void clearSignalPath (SignalPath& path);
+
+// Runs the oversampled steps of one output sample and returns the decimated value.
+double renderSignalPath (SignalPath& path, const SignalControls& controls, double sampleRate);
+} // namespace kestovan
