@@ -89,8 +89,9 @@ void renderAcidPattern (benchmark::State& state)
     }
 
     const auto samples = static_cast<double> (state.iterations() * blockSize);
-    state.counters["ns_per_sample"] =
-        benchmark::Counter (samples * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    // Seconds of work per output sample, and seconds of audio per second of work.
+    state.counters["time_per_sample"] =
+        benchmark::Counter (samples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["realtime_factor"] = benchmark::Counter (samples / sampleRate, benchmark::Counter::kIsRate);
 }
 BENCHMARK (renderAcidPattern)->Arg (44100)->Arg (48000)->Arg (96000)->Arg (192000);
