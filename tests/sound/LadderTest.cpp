@@ -25,7 +25,49 @@ namespace
     {
         return amplitude * std::sin (2.0 * std::numbers::pi * frequency * i / rate);
     }
+
+    // The solve as written down: a fresh tanh in each of the six Newton steps, none skipped.
+    double referenceLadder (Ladder& ladder, double x)
+    {
+        const auto g = ladder.gain;
+        const auto k = ladder.feedback;
+        auto& s = ladder.stages;
+        const auto g4 = g * g * (g * g);
+        const auto sum = (g * g * g * s[0] + g * g * s[1] + g * s[2] + s[3]) * (1.0 - g);
+
+        auto u = std::clamp ((x - k * sum) / (1.0 + k * g4), -1.0, 1.0);
+        for (int step = 0; step < 6; ++step)
+        {
+            const auto t = std::tanh (x - k * (g4 * u + sum));
+            u = std::clamp (u - (u - t) / (1.0 + k * g4 * (1.0 - t * t)), -1.0, 1.0);
+        }
+
+        for (auto& state : s)
+        {
+            const auto v = (u - state) * g;
+            const auto y = v + state;
+            state = std::abs (y + v) < 1e-24 ? 0.0 : y + v;
+            u = y;
+        }
+        return (1.0 + k / 2.0) * u;
+    }
 } // namespace
+
+TEST (Ladder, solveShortcutsGiveExactlyTheResultOfAllSixNewtonSteps)
+{
+    for (const auto feedback : { 0.0, 1.0, ladderMaxFeedback })
+        for (const auto cutoff : { 20.0, 800.0, 17640.0 })
+        {
+            auto ladder = ladderAt (cutoff, feedback);
+            auto reference = ladder;
+            for (int i = 0; i < 20000; ++i)
+            {
+                const auto x = sineInput (i, 110.0, 6.0) + ((i / 300) % 2 == 0 ? 0.5 : -0.5);
+                ASSERT_EQ (processLadder (ladder, x), referenceLadder (reference, x))
+                    << "feedback " << feedback << " cutoff " << cutoff << " sample " << i;
+            }
+        }
+}
 
 TEST (Ladder, withoutFeedbackIsFourOnePolesAfterTheInputSaturation)
 {
