@@ -1,0 +1,84 @@
+#include "PluginState.h"
+
+#include "ParameterCache.h"
+
+#include <cmath>
+#include <locale>
+#include <set>
+#include <sstream>
+
+namespace kestovan
+{
+namespace
+{
+    const juce::Identifier paramType { "PARAM" };
+    const juce::Identifier idProperty { "id" };
+    const juce::Identifier valueProperty { "value" };
+
+    constexpr double rangeTolerance = 1e-6;
+    constexpr double wholeNumberTolerance = 1e-5;
+
+    // Exactly one number as the classic locale's stream extraction reads it: no spaces, nothing after.
+    bool parsePlainNumber (const juce::String& text, double& value)
+    {
+        std::istringstream stream (text.toStdString());
+        stream.imbue (std::locale::classic());
+        stream >> std::noskipws >> value;
+        return ! stream.fail() && ! stream.bad() && stream.eof();
+    }
+
+    bool isValidParameterValue (const juce::RangedAudioParameter& parameter, const juce::String& text)
+    {
+        double value = 0.0;
+        if (! parsePlainNumber (text, value) || ! std::isfinite (value))
+            return false;
+
+        const auto& range = parameter.getNormalisableRange();
+        if (value < static_cast<double> (range.start) - rangeTolerance
+            || value > static_cast<double> (range.end) + rangeTolerance)
+            return false;
+
+        return ! parameter.isDiscrete() || std::abs (value - std::round (value)) <= wholeNumberTolerance;
+    }
+} // namespace
+
+bool isValidParameterTree (const juce::ValueTree& tree, juce::AudioProcessorValueTreeState& parameters)
+{
+    if (! tree.hasType (pluginState::parametersType) || tree.getNumChildren() != numParameters)
+        return false;
+
+    std::set<juce::String> seen;
+
+    for (const auto& child : tree)
+    {
+        if (! child.hasType (paramType) || ! child.hasProperty (idProperty) || ! child.hasProperty (valueProperty))
+            return false;
+
+        const auto id = child.getProperty (idProperty).toString();
+        const auto* parameter = parameters.getParameter (id);
+        if (parameter == nullptr || ! seen.insert (id).second)
+            return false;
+
+        if (! isValidParameterValue (*parameter, child.getProperty (valueProperty).toString()))
+            return false;
+    }
+
+    return true;
+}
+
+PatternRequest requestFromParameterTree (const juce::ValueTree& tree)
+{
+    std::array<float, numParameters> values {};
+
+    for (const auto& child : tree)
+    {
+        const auto id = child.getProperty (idProperty).toString();
+        for (std::size_t k = 0; k < values.size(); ++k)
+            if (id == parameterIds[k])
+                values[k] = static_cast<float> (static_cast<double> (child.getProperty (valueProperty)));
+    }
+
+    return requestFromValues (values);
+}
+
+} // namespace kestovan

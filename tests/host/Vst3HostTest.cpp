@@ -1,0 +1,261 @@
+#include "pattern/PatternGenerator.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace kestovan
+{
+namespace
+{
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 480;
+    constexpr int samplesPerTick = 25; // 120 BPM at 48 kHz
+
+    class HostTransport : public juce::AudioPlayHead
+    {
+    public:
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            info.setIsPlaying (true);
+            info.setBpm (120.0);
+            info.setPpqPosition (static_cast<double> (samplePosition) * 2.0 / rate);
+            info.setTimeInSamples (samplePosition);
+            return info;
+        }
+
+        std::int64_t samplePosition = 0;
+    };
+
+    struct TimedNote
+    {
+        std::int64_t sample;
+        int note, velocity, channel;
+    };
+
+    // One plug-in instance as a host holds it: loaded from the bundle, prepared, fed blocks.
+    class HostedKestovan
+    {
+    public:
+        HostedKestovan()
+        {
+            juce::OwnedArray<juce::PluginDescription> found;
+            format.findAllTypesForFile (found, KESTOVAN_VST3_BUNDLE);
+            if (found.size() == 1)
+                description = *found[0];
+
+            juce::String error;
+            instance = format.createInstanceFromDescription (description, rate, blockSize, error);
+        }
+
+        void prepare()
+        {
+            instance->setPlayHead (&transport);
+            instance->setRateAndBufferSizeDetails (rate, blockSize);
+            instance->prepareToPlay (rate, blockSize);
+            // The plug-in's latency report reaches the host through its message loop.
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        }
+
+        juce::AudioProcessorParameter& parameter (int index) { return *instance->getParameters()[index]; }
+
+        // Renders the given number of samples; returns the loudest sample and keeps the note-ons.
+        float render (std::int64_t samples)
+        {
+            float peak = 0.0f;
+            for (std::int64_t done = 0; done < samples; done += blockSize)
+            {
+                juce::AudioBuffer<float> audio (2, blockSize);
+                audio.clear();
+                juce::MidiBuffer midi;
+                instance->processBlock (audio, midi);
+                peak = std::max (peak, audio.getMagnitude (0, blockSize));
+
+                for (const auto event : midi)
+                {
+                    const auto message = event.getMessage();
+                    if (message.isNoteOn())
+                        noteOns.push_back ({ transport.samplePosition + event.samplePosition, message.getNoteNumber(),
+                                             message.getVelocity(), message.getChannel() });
+                }
+                transport.samplePosition += blockSize;
+            }
+            return peak;
+        }
+
+        juce::VST3PluginFormat format;
+        juce::PluginDescription description;
+        std::unique_ptr<juce::AudioPluginInstance> instance;
+        HostTransport transport;
+        std::vector<TimedNote> noteOns;
+    };
+
+    // The note-ons a pattern implies when played from the start at 120 BPM and 48 kHz.
+    std::vector<TimedNote> expectedNoteOns (const Pattern& pattern, std::int64_t cycleStartSample)
+    {
+        std::vector<TimedNote> notes;
+        for (int i = 0; i < pattern.numSteps; ++i)
+        {
+            const auto& step = pattern.steps[static_cast<std::size_t> (i)];
+            notes.push_back ({ cycleStartSample + static_cast<std::int64_t> (step.start) * samplesPerTick, step.pitch,
+                               step.velocity, 1 });
+        }
+        return notes;
+    }
+
+    void expectNotes (const std::vector<TimedNote>& actual, const std::vector<TimedNote>& expected)
+    {
+        ASSERT_EQ (actual.size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i)
+        {
+            EXPECT_EQ (actual[i].sample, expected[i].sample) << "note " << i;
+            EXPECT_EQ (actual[i].note, expected[i].note) << "note " << i;
+            EXPECT_EQ (actual[i].velocity, expected[i].velocity) << "note " << i;
+            EXPECT_EQ (actual[i].channel, expected[i].channel) << "note " << i;
+        }
+    }
+
+    const char* const parameterNames[] = {
+        "Root",
+        "Scale",
+        "Family",
+        "Feel",
+        "Bars",
+        "Octave",
+        "Style seed low 16 bits",
+        "Style seed high 16 bits",
+        "Variation seed low 16 bits",
+        "Variation seed high 16 bits",
+        "Lock Root",
+        "Lock Scale",
+        "Lock Style",
+        "Lock Family",
+        "Lock Feel",
+        "Lock Bars",
+        "Lock Octave",
+        "Volume",
+        "Cutoff",
+        "Resonance",
+        "Env Mod",
+        "Decay",
+        "Accent",
+        "Drive",
+        "Glide",
+        "Sound",
+        "Local Tempo",
+        "Local Play",
+        "Roll trigger",
+    };
+
+    constexpr int rootIndex = 0;
+    constexpr int soundIndex = 25;
+} // namespace
+
+TEST (Vst3Host, describesAnInstrumentFromOrvalund)
+{
+    HostedKestovan host;
+    ASSERT_NE (host.instance, nullptr) << "the bundle did not load: " << KESTOVAN_VST3_BUNDLE;
+
+    EXPECT_EQ (host.description.name, "KESTOVAN");
+    EXPECT_EQ (host.description.manufacturerName, "Orvalund");
+    EXPECT_EQ (host.description.version, "0.5.0");
+    EXPECT_TRUE (host.description.isInstrument);
+    EXPECT_TRUE (host.description.category.contains ("Instrument")) << host.description.category;
+    EXPECT_TRUE (host.description.category.contains ("Synth")) << host.description.category;
+    EXPECT_TRUE (host.instance->acceptsMidi());
+    EXPECT_TRUE (host.instance->producesMidi());
+    EXPECT_EQ (host.instance->getName(), "KESTOVAN");
+}
+
+TEST (Vst3Host, exposesTheParametersInOrder)
+{
+    HostedKestovan host;
+    ASSERT_NE (host.instance, nullptr);
+
+    const auto& parameters = host.instance->getParameters();
+    ASSERT_GE (parameters.size(), 29);
+    for (int i = 0; i < 29; ++i)
+        EXPECT_EQ (parameters[i]->getName (100), parameterNames[i]) << i;
+    // After ours come JUCE's own: the bypass and the MIDI controller parameters.
+    ASSERT_GT (parameters.size(), 30);
+    EXPECT_EQ (parameters[29]->getName (100), "Bypass");
+    for (int i = 30; i < parameters.size(); ++i)
+        EXPECT_TRUE (parameters[i]->getName (100).startsWith ("MIDI CC")) << i;
+}
+
+TEST (Vst3Host, playsThePatternInTimeAndFollowsTheParameters)
+{
+    HostedKestovan host;
+    ASSERT_NE (host.instance, nullptr);
+    host.prepare();
+    EXPECT_EQ (host.instance->getLatencySamples(), 16);
+
+    const auto pattern = generatePattern (GenerationSettings {}, Seeds {});
+    const auto cycle = static_cast<std::int64_t> (pattern.lengthTicks) * samplesPerTick;
+    EXPECT_GT (host.render (cycle), 0.05f) << "the synth is audible";
+    expectNotes (host.noteOns, expectedNoteOns (pattern, 0));
+
+    // Sound off mutes the synth while the MIDI goes on.
+    host.noteOns.clear();
+    host.parameter (soundIndex).setValueNotifyingHost (0.0f);
+    host.render (4800);
+    EXPECT_EQ (host.render (cycle - 4800), 0.0f);
+    expectNotes (host.noteOns, expectedNoteOns (pattern, cycle));
+
+    // A changed root becomes a new pattern within a few milliseconds of the worker's period.
+    host.noteOns.clear();
+    host.parameter (rootIndex).setValueNotifyingHost (5.0f / 11.0f);
+    host.render (blockSize);
+    std::this_thread::sleep_for (std::chrono::milliseconds (100));
+    host.render (blockSize);
+    host.noteOns.clear();
+
+    const auto changed = generatePattern ({ 5, 1, 0, 2, 2, 0 }, Seeds {});
+    const auto nextCycle = (host.transport.samplePosition / cycle + 1) * cycle;
+    host.render (nextCycle - host.transport.samplePosition);
+    host.noteOns.clear();
+    host.render (cycle);
+    expectNotes (host.noteOns, expectedNoteOns (changed, nextCycle));
+}
+
+TEST (Vst3Host, restoresItsSavedStateInANewInstance)
+{
+    const auto pattern = generatePattern ({ 9, 1, 0, 2, 2, 0 }, Seeds {});
+    const auto cycle = static_cast<std::int64_t> (pattern.lengthTicks) * samplesPerTick;
+    juce::MemoryBlock saved;
+    {
+        HostedKestovan host;
+        ASSERT_NE (host.instance, nullptr);
+        host.prepare();
+        host.parameter (rootIndex).setValueNotifyingHost (9.0f / 11.0f);
+        host.parameter (soundIndex).setValueNotifyingHost (0.0f);
+        host.render (blockSize);
+        host.instance->getStateInformation (saved);
+    }
+    ASSERT_GT (saved.getSize(), 0U);
+
+    HostedKestovan restored;
+    ASSERT_NE (restored.instance, nullptr);
+    restored.instance->setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
+    restored.prepare();
+    EXPECT_FLOAT_EQ (restored.parameter (rootIndex).getValue(), 9.0f / 11.0f);
+    EXPECT_FLOAT_EQ (restored.parameter (soundIndex).getValue(), 0.0f);
+
+    EXPECT_EQ (restored.render (cycle), 0.0f) << "Sound stays off";
+    expectNotes (restored.noteOns, expectedNoteOns (pattern, 0));
+
+    juce::MemoryBlock savedAgain;
+    restored.instance->getStateInformation (savedAgain);
+    EXPECT_EQ (savedAgain, saved);
+}
+} // namespace kestovan
+
+int main (int argc, char** argv)
+{
+    ::testing::InitGoogleTest (&argc, argv);
+    const juce::ScopedJuceInitialiser_GUI juce;
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,206 @@
+#include "ProcessorHarness.h"
+
+#include "processor/ParameterCache.h"
+
+#include <gtest/gtest.h>
+
+namespace kestovan
+{
+namespace
+{
+    class Parameters : public ::testing::Test
+    {
+    protected:
+        juce::RangedAudioParameter& parameter (int index)
+        {
+            return *processor.parameters.getParameter (parameterIds[static_cast<std::size_t> (index)]);
+        }
+
+        KestovanProcessor processor;
+        ParameterCache cache { processor.parameters };
+    };
+} // namespace
+
+TEST_F (Parameters, layoutHasTheIdentifiersNamesAndDefaultsInOrder)
+{
+    struct Expected
+    {
+        const char* id;
+        const char* name;
+        float defaultValue;
+    };
+    const Expected expected[] = {
+        { "root", "Root", 0 },
+        { "scale", "Scale", 1 },
+        { "family", "Family", 0 },
+        { "feel", "Feel", 2 },
+        { "bars", "Bars", 1 },
+        { "octave", "Octave", 0 },
+        { "styleLo", "Style seed low 16 bits", 12345 },
+        { "styleHi", "Style seed high 16 bits", 0 },
+        { "variationLo", "Variation seed low 16 bits", 2354 },
+        { "variationHi", "Variation seed high 16 bits", 1 },
+        { "lockRoot", "Lock Root", 0 },
+        { "lockScale", "Lock Scale", 0 },
+        { "lockStyle", "Lock Style", 0 },
+        { "lockFamily", "Lock Family", 0 },
+        { "lockFeel", "Lock Feel", 0 },
+        { "lockBars", "Lock Bars", 0 },
+        { "lockOctave", "Lock Octave", 0 },
+        { "volume", "Volume", 0.55f },
+        { "cutoff", "Cutoff", 500 },
+        { "resonance", "Resonance", 0.25f },
+        { "envMod", "Env Mod", 0.5f },
+        { "decay", "Decay", 0.25f },
+        { "accent", "Accent", 0.5f },
+        { "drive", "Drive", 0.2f },
+        { "glide", "Glide", 0.08f },
+        { "sound", "Sound", 1 },
+        { "localTempo", "Local Tempo", 120 },
+        { "localPlay", "Local Play", 0 },
+        { "rollTrigger", "Roll trigger", 0 },
+    };
+
+    const auto& all = processor.getParameters();
+    ASSERT_EQ (all.size(), numParameters);
+
+    for (int i = 0; i < numParameters; ++i)
+    {
+        const auto& e = expected[i];
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (all[i]);
+        ASSERT_NE (ranged, nullptr);
+        EXPECT_EQ (ranged->getParameterID(), juce::String (e.id));
+        EXPECT_STREQ (parameterIds[static_cast<std::size_t> (i)], e.id);
+        EXPECT_EQ (ranged->getName (100), juce::String (e.name));
+        EXPECT_EQ (ranged->getVersionHint(), 1) << e.id;
+        EXPECT_TRUE (ranged->isAutomatable()) << e.id;
+        EXPECT_FLOAT_EQ (ranged->convertFrom0to1 (ranged->getDefaultValue()), e.defaultValue) << e.id;
+        EXPECT_FLOAT_EQ (cache.valueAt (i), e.defaultValue) << e.id;
+    }
+
+    EXPECT_EQ (dynamic_cast<juce::AudioParameterChoice&> (parameter (parameterIndex::scale)).choices[5],
+               "Minor pentatonic");
+    EXPECT_EQ (
+        dynamic_cast<juce::AudioParameterChoice&> (parameter (parameterIndex::bars)).choices.joinIntoString (","),
+        "1,2,4,8");
+    EXPECT_NE (dynamic_cast<juce::AudioParameterInt*> (&parameter (parameterIndex::octave)), nullptr);
+    EXPECT_NE (dynamic_cast<juce::AudioParameterBool*> (&parameter (parameterIndex::sound)), nullptr);
+    EXPECT_NE (dynamic_cast<juce::AudioParameterFloat*> (&parameter (parameterIndex::localTempo)), nullptr);
+}
+
+TEST_F (Parameters, defaultsGiveDefaultRequestAndSound)
+{
+    EXPECT_EQ (cache.getRequest(), PatternRequest {});
+
+    const auto sound = cache.getSynthParams();
+    EXPECT_FLOAT_EQ (sound.volume, 0.55f);
+    EXPECT_FLOAT_EQ (sound.cutoff, 500.0f);
+    EXPECT_FLOAT_EQ (sound.resonance, 0.25f);
+    EXPECT_FLOAT_EQ (sound.envMod, 0.5f);
+    EXPECT_FLOAT_EQ (sound.decay, 0.25f);
+    EXPECT_FLOAT_EQ (sound.accent, 0.5f);
+    EXPECT_FLOAT_EQ (sound.drive, 0.2f);
+    EXPECT_FLOAT_EQ (sound.glide, 0.08f);
+    EXPECT_TRUE (sound.sound);
+}
+
+TEST_F (Parameters, skewedRangesPlaceTheirCentreInTheMiddle)
+{
+    EXPECT_NEAR (parameter (parameterIndex::glide).getDefaultValue(), 0.5f, 1e-6f) << "glide defaults to its centre";
+    EXPECT_LT (parameter (parameterIndex::cutoff).getDefaultValue(), 0.5f) << "cutoff 500 lies below its centre 600";
+    EXPECT_NEAR (parameter (parameterIndex::cutoff).convertTo0to1 (600.0f), 0.5f, 1e-6f);
+    EXPECT_NEAR (parameter (parameterIndex::decay).convertTo0to1 (0.3f), 0.5f, 1e-6f);
+    EXPECT_NEAR (parameter (parameterIndex::cutoff).getNormalisableRange().skew, 0.2018491f, 1e-6f);
+    EXPECT_NEAR (parameter (parameterIndex::decay).getNormalisableRange().skew, 0.3487767f, 1e-6f);
+    EXPECT_NEAR (parameter (parameterIndex::glide).getNormalisableRange().skew, 0.3782354f, 1e-6f);
+    EXPECT_FLOAT_EQ (parameter (parameterIndex::volume).getNormalisableRange().skew, 1.0f);
+}
+
+TEST (RequestFromValues, roundsAndMapsBarsAndSeedHalves)
+{
+    struct Case
+    {
+        float barsValue;
+        int expectedBars;
+    };
+    for (const auto& c :
+         { Case { 0, 1 }, Case { 3, 8 }, Case { 7, 8 }, Case { -1, 1 }, Case { 2.5f, 8 }, Case { 1.4f, 2 } })
+    {
+        std::array<float, numParameters> values {};
+        values[parameterIndex::bars] = c.barsValue;
+        EXPECT_EQ (requestFromValues (values).settings.bars, c.expectedBars) << c.barsValue;
+    }
+
+    std::array<float, numParameters> values {};
+    values[parameterIndex::root] = 2.5f;
+    values[parameterIndex::octave] = -2.5f;
+    values[parameterIndex::feel] = std::numeric_limits<float>::quiet_NaN();
+    values[parameterIndex::scale] = 1e10f;
+    values[parameterIndex::styleLo] = 65535;
+    values[parameterIndex::styleHi] = 65535;
+    values[parameterIndex::variationLo] = 0;
+    values[parameterIndex::variationHi] = 1;
+    const auto request = requestFromValues (values);
+    EXPECT_EQ (request.settings.root, 3);
+    EXPECT_EQ (request.settings.octave, -3);
+    EXPECT_EQ (request.settings.feel, 0) << "not finite gives 0";
+    EXPECT_EQ (request.settings.scale, 0) << "outside the 32-bit range gives 0";
+    EXPECT_EQ (request.seeds.style, 4294967295U);
+    EXPECT_EQ (request.seeds.variation, 65536U);
+}
+
+TEST_F (Parameters, writtenRequestReadsBackWithBarsItemAndSeedHalves)
+{
+    PatternRequest request { { 11, 6, 1, 6, 8, -3 }, { 4294967295U, 65536U } };
+    writeRequestToParameters (processor.parameters, request);
+
+    EXPECT_EQ (cache.valueAt (parameterIndex::bars), 3.0f);
+    EXPECT_EQ (cache.valueAt (parameterIndex::styleLo), 65535.0f);
+    EXPECT_EQ (cache.valueAt (parameterIndex::styleHi), 65535.0f);
+    EXPECT_EQ (cache.valueAt (parameterIndex::variationLo), 0.0f);
+    EXPECT_EQ (cache.valueAt (parameterIndex::variationHi), 1.0f);
+    EXPECT_EQ (cache.getRequest(), request);
+
+    request.settings.bars = 2;
+    writeRequestToParameters (processor.parameters, request);
+    EXPECT_EQ (cache.valueAt (parameterIndex::bars), 1.0f);
+
+    request.settings.bars = 3; // not a bar count: the first item
+    writeRequestToParameters (processor.parameters, request);
+    EXPECT_EQ (cache.valueAt (parameterIndex::bars), 0.0f);
+}
+
+TEST_F (Parameters, switchesAtExactlyHalfAreOff)
+{
+    // A switch parameter only ever holds 0 or 1; a raw 0.5 probes the threshold itself.
+    for (const auto* id :
+         { "lockRoot", "lockScale", "lockStyle", "lockFamily", "lockFeel", "lockBars", "lockOctave", "sound" })
+        processor.parameters.getRawParameterValue (id)->store (0.5f);
+
+    const auto locks = cache.getLocks();
+    EXPECT_FALSE (locks.root || locks.scale || locks.style || locks.family || locks.feel || locks.bars || locks.octave);
+    EXPECT_FALSE (cache.getSynthParams().sound);
+
+    processor.parameters.getRawParameterValue ("lockFeel")->store (0.51f);
+    EXPECT_TRUE (cache.getLocks().feel);
+    EXPECT_FALSE (cache.getLocks().bars);
+}
+
+TEST_F (Parameters, outOfRangeWriteSetsTheNearestEnd)
+{
+    setParameterValue (processor.parameters, parameterIndex::localTempo, 350.0f);
+    EXPECT_FLOAT_EQ (cache.valueAt (parameterIndex::localTempo), 300.0f);
+    setParameterValue (processor.parameters, parameterIndex::octave, -9.0f);
+    EXPECT_FLOAT_EQ (cache.valueAt (parameterIndex::octave), -3.0f);
+}
+
+TEST_F (Parameters, everyWriteIsItsOwnGestureEvenWhenNothingChanges)
+{
+    const ScopedGestureCount gestures (processor);
+    writeRequestToParameters (processor.parameters, cache.getRequest());
+
+    EXPECT_EQ (gestures.begins, 10);
+    EXPECT_EQ (gestures.ends, 10);
+    EXPECT_EQ (cache.getRequest(), PatternRequest {});
+}
+} // namespace kestovan
