@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <memory>
 #include <new>
-#include <stdexcept>
 
 namespace kestovan
 {
@@ -108,19 +107,6 @@ namespace
         return true;
     }
 
-    bool areSettingsAccepted (const GenerationSettings& settings)
-    {
-        try
-        {
-            validateSettings (settings);
-            return true;
-        }
-        catch (const std::invalid_argument&)
-        {
-            return false;
-        }
-    }
-
     // The checks of one note on its own; its relation to the previous note is the caller's.
     bool readNote (const juce::ValueTree& tree, std::int32_t lengthTicks, Step& step)
     {
@@ -216,7 +202,7 @@ bool readIntProperty (const juce::ValueTree& tree, const juce::Identifier& name,
 bool patternFromTree (const juce::ValueTree& tree, Pattern& pattern)
 {
     if (! tree.hasType (modelXml::patternType) || ! readSettings (tree, pattern)
-        || ! readSeeds (tree, pattern.request.seeds) || ! areSettingsAccepted (pattern.request.settings))
+        || ! readSeeds (tree, pattern.request.seeds) || ! areValidSettings (pattern.request.settings))
         return false;
 
     pattern.lengthTicks = pattern.request.settings.bars * ticksPerBar;

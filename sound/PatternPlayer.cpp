@@ -1,4 +1,5 @@
 #include "PatternPlayer.h"
+#include "SampleRates.h"
 
 #include "pattern/MusicalTables.h"
 
@@ -11,8 +12,6 @@ namespace
 {
     constexpr double minTempo = 10.0; // quarter notes per minute
     constexpr double maxTempo = 1000.0;
-    constexpr double minSampleRate = 8000.0;
-    constexpr double maxSampleRate = 384000.0;
     constexpr double positionLimit = 1.0e12; // quarter notes; keeps cycle numbers well inside 64 bits
 
     // Hosts round their positions; a step within this many samples' advance is not a jump.
@@ -107,8 +106,7 @@ void PatternPlayer::setTransport (const TransportInfo& transport)
     sampleInBlock = 0;
 
     transportValid = transport.isPlaying && transport.ppqValid && isPosition (transport.ppq)
-                     && isWithin (transport.bpm, minTempo, maxTempo)
-                     && isWithin (transport.sampleRate, minSampleRate, maxSampleRate);
+                     && isWithin (transport.bpm, minTempo, maxTempo) && isSupportedSampleRate (transport.sampleRate);
 
     ticksPerSample = transportValid ? (transport.bpm * ticksPerQuarterNote) / (transport.sampleRate * 60.0) : 0.0;
 

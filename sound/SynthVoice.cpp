@@ -52,7 +52,7 @@ SynthVoice::SynthVoice()
 
 void SynthVoice::setSampleRate (double rate)
 {
-    if (! std::isfinite (rate) || rate < synthMinSampleRate || rate > synthMaxSampleRate)
+    if (! isSupportedSampleRate (rate))
         throw std::invalid_argument ("Sample rate must be finite and between 8000 and 384000 Hz");
 
     sampleRate = rate;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Envelope.h"
+#include "SampleRates.h"
 #include "SignalPath.h"
 #include "Smoother.h"
 #include "SynthParams.h"
@@ -9,9 +10,6 @@
 
 namespace kestovan
 {
-inline constexpr double synthMinSampleRate = 8000.0;
-inline constexpr double synthMaxSampleRate = 384000.0;
-
 // The monophonic bass voice: one note at a time, legato on slides, a family blended from a sine sub
 // (Sub) to saw and square (Acid), rendered one output sample per call. Allocates nothing; one thread
 // at a time.

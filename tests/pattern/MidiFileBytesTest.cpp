@@ -1,4 +1,5 @@
 #include "MidiFileReader.h"
+#include "TestPatterns.h"
 
 #include "pattern/MidiFileBytes.h"
 #include "pattern/MusicalTables.h"
@@ -350,62 +351,56 @@ TEST (MidiFileBytes, everyGeneratedPatternReadsBackAsItsNotes)
     int slidesIntoSamePitch = 0;
     int exported = 0;
 
-    for (int root = 0; root < 12; root += 5)
-        for (int scale = 0; scale < 7; ++scale)
-            for (int family = 0; family < 2; ++family)
-                for (int feel = 0; feel < 7; ++feel)
-                    for (const int bars : barChoices)
-                        for (int octave = -3; octave <= 3; octave += 3)
-                            for (const auto& seed : seeds)
-                            {
-                                const GenerationSettings settings { root, scale, family, feel, bars, octave };
-                                const auto pattern = generatePattern (settings, seed);
-                                const int channel = 1 + exported % 16;
-                                const double tempo = tempos[exported % 5];
-                                ++exported;
+    for (const auto& settings : sampleOfAllSettings())
+        for (const auto& seed : seeds)
+        {
+            const auto pattern = generatePattern (settings, seed);
+            const int channel = 1 + exported % 16;
+            const double tempo = tempos[exported % 5];
+            ++exported;
 
-                                ReadMidiFile read;
-                                try
-                                {
-                                    read = readMidiFile (buildMidiFile (pattern, tempo, channel));
-                                }
-                                catch (const std::exception& e)
-                                {
-                                    FAIL() << e.what() << " for settings " << root << ' ' << scale << ' ' << family
-                                           << ' ' << feel << ' ' << bars << ' ' << octave << " seeds " << seed.style
-                                           << ' ' << seed.variation;
-                                }
+            ReadMidiFile read;
+            try
+            {
+                read = readMidiFile (buildMidiFile (pattern, tempo, channel));
+            }
+            catch (const std::exception& e)
+            {
+                FAIL() << e.what() << " for settings " << settings.root << ' ' << settings.scale << ' '
+                       << settings.family << ' ' << settings.feel << ' ' << settings.bars << ' ' << settings.octave
+                       << " seeds " << seed.style << ' ' << seed.variation;
+            }
 
-                                ASSERT_EQ (read.division, 960);
-                                ASSERT_EQ (read.metaTypes, (std::vector<int> { 0x03, 0x01, 0x51, 0x58, 0x2f }));
-                                ASSERT_EQ (read.microsecondsPerQuarterNote, std::lround (60000000.0 / tempo));
-                                ASSERT_EQ (read.timeSignature, (Bytes { 4, 2, 24, 8 }));
-                                ASSERT_EQ (read.channel, channel);
-                                ASSERT_EQ (read.endTick, pattern.lengthTicks);
-                                ASSERT_LE (read.maxSounding, 2);
-                                ASSERT_EQ (read.notes.size(), static_cast<std::size_t> (pattern.numSteps));
+            ASSERT_EQ (read.division, 960);
+            ASSERT_EQ (read.metaTypes, (std::vector<int> { 0x03, 0x01, 0x51, 0x58, 0x2f }));
+            ASSERT_EQ (read.microsecondsPerQuarterNote, std::lround (60000000.0 / tempo));
+            ASSERT_EQ (read.timeSignature, (Bytes { 4, 2, 24, 8 }));
+            ASSERT_EQ (read.channel, channel);
+            ASSERT_EQ (read.endTick, pattern.lengthTicks);
+            ASSERT_LE (read.maxSounding, 2);
+            ASSERT_EQ (read.notes.size(), static_cast<std::size_t> (pattern.numSteps));
 
-                                for (std::size_t i = 0; i < read.notes.size(); ++i)
-                                {
-                                    const auto& step = pattern.steps[i];
-                                    const auto& heard = read.notes[i];
-                                    ASSERT_EQ (heard.pitch, step.pitch) << i;
-                                    ASSERT_EQ (heard.start, step.start) << i;
-                                    ASSERT_EQ (heard.velocity, step.velocity) << i;
+            for (std::size_t i = 0; i < read.notes.size(); ++i)
+            {
+                const auto& step = pattern.steps[i];
+                const auto& heard = read.notes[i];
+                ASSERT_EQ (heard.pitch, step.pitch) << i;
+                ASSERT_EQ (heard.start, step.start) << i;
+                ASSERT_EQ (heard.velocity, step.velocity) << i;
 
-                                    const bool slidesOn = step.slide && i + 1 < read.notes.size();
-                                    if (slidesOn && pattern.steps[i + 1].pitch != step.pitch)
-                                    {
-                                        ++slidesIntoOtherPitch;
-                                        ASSERT_EQ (heard.end, read.notes[i + 1].start + 1) << i;
-                                    }
-                                    else
-                                    {
-                                        slidesIntoSamePitch += slidesOn ? 1 : 0;
-                                        ASSERT_EQ (heard.end, step.start + step.gate) << i;
-                                    }
-                                }
-                            }
+                const bool slidesOn = step.slide && i + 1 < read.notes.size();
+                if (slidesOn && pattern.steps[i + 1].pitch != step.pitch)
+                {
+                    ++slidesIntoOtherPitch;
+                    ASSERT_EQ (heard.end, read.notes[i + 1].start + 1) << i;
+                }
+                else
+                {
+                    slidesIntoSamePitch += slidesOn ? 1 : 0;
+                    ASSERT_EQ (heard.end, step.start + step.gate) << i;
+                }
+            }
+        }
 
     // The sweep must reach both kinds of slide for the checks above to mean anything.
     EXPECT_GT (slidesIntoOtherPitch, 0);

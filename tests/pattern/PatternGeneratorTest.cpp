@@ -1,4 +1,5 @@
 #include "PatternInvariants.h"
+#include "TestPatterns.h"
 
 #include "pattern/MusicalTables.h"
 #include "pattern/PatternGenerator.h"
@@ -59,20 +60,6 @@ namespace
         const auto next =
             i + 1 < pattern.numSteps ? pattern.steps[static_cast<std::size_t> (i + 1)].start : pattern.lengthTicks;
         return next - pattern.steps[static_cast<std::size_t> (i)].start;
-    }
-
-    // Every scale, family, feel and bar count, with a spread of roots and octaves.
-    std::vector<GenerationSettings> sampleOfAllSettings()
-    {
-        std::vector<GenerationSettings> all;
-        for (int root = 0; root < 12; root += 5)
-            for (int scale = 0; scale < 7; ++scale)
-                for (int family = 0; family < 2; ++family)
-                    for (int feel = 0; feel < 7; ++feel)
-                        for (const int bars : barChoices)
-                            for (int octave = -3; octave <= 3; octave += 3)
-                                all.push_back ({ root, scale, family, feel, bars, octave });
-        return all;
     }
 } // namespace
 

@@ -1,3 +1,5 @@
+#include "TestPatterns.h"
+
 #include "pattern/PatternHistory.h"
 
 #include <gtest/gtest.h>
@@ -6,14 +8,6 @@ namespace kestovan
 {
 namespace
 {
-    // A pattern told apart from the others by its root.
-    Pattern patternWithRoot (int root)
-    {
-        Pattern pattern;
-        pattern.request.settings.root = root;
-        return pattern;
-    }
-
     PatternHistory historyOf (int count, int cursor)
     {
         PatternHistory history;

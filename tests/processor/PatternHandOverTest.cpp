@@ -1,4 +1,5 @@
 #include "processor/PatternHandOver.h"
+#include "../pattern/TestPatterns.h"
 
 #include <gtest/gtest.h>
 
@@ -8,13 +9,6 @@ namespace kestovan
 {
 namespace
 {
-    Pattern patternWithRoot (int root)
-    {
-        Pattern pattern;
-        pattern.request.settings.root = root;
-        return pattern;
-    }
-
     bool slotsArePermutation (const PatternHandOver::Indices& indices)
     {
         std::array<int, 3> slots { indices.audio, indices.writer, indices.pending & 3 };

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "pattern/MusicalTables.h"
+#include "pattern/Pattern.h"
+
+#include <vector>
+
+namespace kestovan
+{
+// A default pattern told apart from others by its root.
+inline Pattern patternWithRoot (int root)
+{
+    Pattern pattern;
+    pattern.request.settings.root = root;
+    return pattern;
+}
+
+// Every scale, family, feel and bar count, with a spread of roots and octaves.
+inline std::vector<GenerationSettings> sampleOfAllSettings()
+{
+    std::vector<GenerationSettings> all;
+    for (int root = 0; root < 12; root += 5)
+        for (int scale = 0; scale < 7; ++scale)
+            for (int family = 0; family < 2; ++family)
+                for (int feel = 0; feel < 7; ++feel)
+                    for (const int bars : barChoices)
+                        for (int octave = -3; octave <= 3; octave += 3)
+                            all.push_back ({ root, scale, family, feel, bars, octave });
+    return all;
+}
+} // namespace kestovan
