@@ -129,7 +129,7 @@ void KestovanProcessor::pollModel()
     const juce::ScopedLock lock (modelLock);
     syncWithParameters();
 
-    const bool triggerHigh = parameterCache.valueAt (parameterIndex::rollTrigger) > 0.5f;
+    const bool triggerHigh = parameterCache.isOn (parameterIndex::rollTrigger);
     if (triggerHigh && ! lastRollTrigger)
         performRoll();
     lastRollTrigger = triggerHigh;

@@ -72,7 +72,7 @@ private:
     void navigateHistory (bool forward);
     void pollModel();
     TransportInfo readTransport (int numSamples);
-    void takeAuditionRequest (std::int32_t family);
+    void updateAudition (std::int32_t family);
     void obeyIncomingMidi (const juce::MidiMessageMetadata& event);
     float mixInAudition (float mainSample);
     bool runsAsStandaloneApplication() const;

@@ -110,7 +110,7 @@ void KestovanProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     const auto family = handOver.current().request.settings.family;
     mainVoice.setFamily (family);
     mainVoice.setParams (parameterCache.getSynthParams());
-    takeAuditionRequest (family);
+    updateAudition (family);
 
     const auto transport = readTransport (numSamples);
     if (transport.isPlaying != lastPlaying)
@@ -171,7 +171,7 @@ void KestovanProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     }
 }
 
-void KestovanProcessor::takeAuditionRequest (std::int32_t family)
+void KestovanProcessor::updateAudition (std::int32_t family)
 {
     if (const auto word = auditionRequest.exchange (0); word != 0)
     {
@@ -259,7 +259,7 @@ TransportInfo KestovanProcessor::readTransport (int numSamples)
     else
     {
         info.bpm = static_cast<double> (parameterCache.valueAt (parameterIndex::localTempo));
-        info.isPlaying = parameterCache.valueAt (parameterIndex::localPlay) > 0.5f;
+        info.isPlaying = parameterCache.isOn (parameterIndex::localPlay);
         info.ppqValid = true;
         info.ppq = localPpq;
         localPpq = info.isPlaying ? localPpq + numSamples * info.bpm / (preparedSampleRate * 60.0) : 0.0;

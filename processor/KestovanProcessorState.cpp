@@ -16,10 +16,12 @@ void KestovanProcessor::getStateInformation (juce::MemoryBlock& destination)
     adoptRequest (requestFromParameterTree (savedParameters));
 
     // The model is large; keep it off the host thread's stack.
-    const auto model = std::make_unique<ModelState> (ModelState { history, rng });
+    const auto model = std::make_unique<ModelState>();
+    model->history = history;
+    model->rng = rng;
 
     juce::ValueTree state (pluginState::stateType);
-    state.setProperty (pluginState::schema, 1, nullptr);
+    state.setProperty (pluginState::schema, pluginState::currentSchema, nullptr);
     state.appendChild (savedParameters, nullptr);
     state.appendChild (modelToTree (*model), nullptr);
 
@@ -40,7 +42,7 @@ void KestovanProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     const auto state = juce::ValueTree::fromXml (*xml);
     if (! state.hasType (pluginState::stateType)
-        || state.getProperty (pluginState::schema).toString() != pluginState::currentSchema
+        || state.getProperty (pluginState::schema).toString() != juce::String (pluginState::currentSchema)
         || state.getNumChildren() != 2)
         return;
 
@@ -63,7 +65,7 @@ void KestovanProcessor::setStateInformation (const void* data, int sizeInBytes)
     currentRequest = request;
     rng = model->rng;
     // A trigger saved high must fall and rise again before it rolls.
-    lastRollTrigger = parameterCache.valueAt (parameterIndex::rollTrigger) > 0.5f;
+    lastRollTrigger = parameterCache.isOn (parameterIndex::rollTrigger);
     publishCurrentPattern();
     notify();
 }

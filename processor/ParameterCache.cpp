@@ -2,6 +2,7 @@
 
 #include "pattern/MusicalTables.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -40,6 +41,11 @@ float ParameterCache::valueAt (int index) const
     return values[static_cast<std::size_t> (index)]->load();
 }
 
+bool ParameterCache::isOn (int index) const
+{
+    return valueAt (index) > 0.5f;
+}
+
 PatternRequest ParameterCache::getRequest() const
 {
     std::array<float, numParameters> snapshot {};
@@ -51,7 +57,7 @@ PatternRequest ParameterCache::getRequest() const
 
 RollLocks ParameterCache::getLocks() const
 {
-    const auto locked = [this] (int offset) { return valueAt (parameterIndex::lockRoot + offset) > 0.5f; };
+    const auto locked = [this] (int offset) { return isOn (parameterIndex::lockRoot + offset); };
     return { locked (0), locked (1), locked (2), locked (3), locked (4), locked (5), locked (6) };
 }
 
@@ -60,7 +66,7 @@ SynthParams ParameterCache::getSynthParams() const
     const auto value = [this] (int offset) { return valueAt (parameterIndex::volume + offset); };
     return { value (0), value (1), value (2),
              value (3), value (4), value (5),
-             value (6), value (7), valueAt (parameterIndex::sound) > 0.5f };
+             value (6), value (7), isOn (parameterIndex::sound) };
 }
 
 PatternRequest requestFromValues (const std::array<float, numParameters>& values)

@@ -17,6 +17,9 @@ public:
     explicit ParameterCache (juce::AudioProcessorValueTreeState& state);
 
     float valueAt (int index) const;
+
+    // A switch, or anything read as one, is on above one half; exactly one half is off.
+    bool isOn (int index) const;
     PatternRequest getRequest() const;
     RollLocks getLocks() const;
     SynthParams getSynthParams() const;

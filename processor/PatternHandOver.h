@@ -33,7 +33,7 @@ public:
     static constexpr std::int32_t freshMark = 4;
 
 private:
-    static constexpr std::int32_t slotBits = 3;
+    static constexpr std::int32_t slotMask = 3;
 
     std::array<Pattern, 3> audioPatterns {};
     std::int32_t audioIndex = 0;

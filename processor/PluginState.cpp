@@ -38,7 +38,18 @@ namespace
             || value > static_cast<double> (range.end) + rangeTolerance)
             return false;
 
-        return ! parameter.isDiscrete() || std::abs (value - std::round (value)) <= wholeNumberTolerance;
+        if (parameter.isDiscrete())
+            return std::abs (value - std::round (value)) <= wholeNumberTolerance;
+
+        // An integer parameter snaps a half to the even neighbour, while the request rounds it away
+        // from zero; such a value would load parameters that no longer describe the saved pattern.
+        if (dynamic_cast<const juce::AudioParameterInt*> (&parameter) != nullptr)
+        {
+            const auto held = parameter.convertFrom0to1 (parameter.convertTo0to1 (static_cast<float> (value)));
+            return static_cast<double> (held) == std::round (static_cast<double> (static_cast<float> (value)));
+        }
+
+        return true;
     }
 } // namespace
 

@@ -12,7 +12,7 @@ namespace pluginState
     inline const juce::Identifier stateType { "KestovanState" };
     inline const juce::Identifier schema { "schema" };
     inline const juce::Identifier parametersType { "KESTOVAN_PARAMS" };
-    inline constexpr const char* currentSchema = "1";
+    inline constexpr int currentSchema = 1;
     inline constexpr int maxStateBytes = 4194304;
 } // namespace pluginState
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 namespace kestovan
@@ -56,8 +57,11 @@ namespace
             instance->setPlayHead (&transport);
             instance->setRateAndBufferSizeDetails (rate, blockSize);
             instance->prepareToPlay (rate, blockSize);
+
             // The plug-in's latency report reaches the host through its message loop.
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+            const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+            while (instance->getLatencySamples() == 0 && juce::Time::getMillisecondCounter() < deadline)
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
         }
 
         juce::AudioProcessorParameter& parameter (int index) { return *instance->getParameters()[index]; }
@@ -205,15 +209,19 @@ TEST (Vst3Host, playsThePatternInTimeAndFollowsTheParameters)
     EXPECT_EQ (host.render (cycle - 4800), 0.0f);
     expectNotes (host.noteOns, expectedNoteOns (pattern, cycle));
 
-    // A changed root becomes a new pattern within a few milliseconds of the worker's period.
+    // A changed root becomes a new pattern once the plug-in's worker has seen it; the player then
+    // starts the new pattern's note at the current position, and from the next cycle on plays it whole.
+    const auto changed = generatePattern ({ 5, 1, 0, 2, 2, 0 }, Seeds {});
     host.noteOns.clear();
     host.parameter (rootIndex).setValueNotifyingHost (5.0f / 11.0f);
-    host.render (blockSize);
-    std::this_thread::sleep_for (std::chrono::milliseconds (100));
-    host.render (blockSize);
-    host.noteOns.clear();
+    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+    while (juce::Time::getMillisecondCounter() < deadline
+           && std::none_of (host.noteOns.begin(), host.noteOns.end(), [] (const TimedNote& n) { return n.note == 41; }))
+    {
+        host.render (blockSize);
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    }
 
-    const auto changed = generatePattern ({ 5, 1, 0, 2, 2, 0 }, Seeds {});
     const auto nextCycle = (host.transport.samplePosition / cycle + 1) * cycle;
     host.render (nextCycle - host.transport.samplePosition);
     host.noteOns.clear();

@@ -3,27 +3,59 @@
 #include <cstdlib>
 #include <new>
 
+// Every heap allocation of the test binary passes through the C allocator, which is interposed here:
+// operator new as well as JUCE's containers, which call malloc and realloc directly.
+extern "C" void* __libc_malloc (std::size_t);
+extern "C" void* __libc_calloc (std::size_t, std::size_t);
+extern "C" void* __libc_realloc (void*, std::size_t);
+
 namespace
 {
 thread_local bool counting = false;
 thread_local std::size_t allocations = 0;
 
-void* allocate (std::size_t size, std::size_t alignment = 0)
+void count()
 {
     if (counting)
         ++allocations;
+}
 
+void* allocate (std::size_t size, std::size_t alignment = 0)
+{
     void* memory = nullptr;
     if (alignment > alignof (std::max_align_t))
+    {
+        count(); // aligned_alloc does not pass through the interposed functions
         memory = std::aligned_alloc (alignment, (size + alignment - 1) / alignment * alignment);
+    }
     else
+    {
         memory = std::malloc (size == 0 ? 1 : size);
+    }
 
     if (memory == nullptr)
         throw std::bad_alloc();
     return memory;
 }
 } // namespace
+
+extern "C" void* malloc (std::size_t size)
+{
+    count();
+    return __libc_malloc (size);
+}
+
+extern "C" void* calloc (std::size_t count_, std::size_t size)
+{
+    count();
+    return __libc_calloc (count_, size);
+}
+
+extern "C" void* realloc (void* memory, std::size_t size)
+{
+    count();
+    return __libc_realloc (memory, size);
+}
 
 void* operator new (std::size_t size)
 {

@@ -23,42 +23,58 @@ namespace
 
 TEST_F (Parameters, layoutHasTheIdentifiersNamesAndDefaultsInOrder)
 {
+    enum class Kind
+    {
+        Choice,
+        Int,
+        Bool,
+        Float
+    };
     struct Expected
     {
         const char* id;
         const char* name;
-        float defaultValue;
+        Kind kind;
+        float minimum, maximum, defaultValue;
     };
     const Expected expected[] = {
-        { "root", "Root", 0 },
-        { "scale", "Scale", 1 },
-        { "family", "Family", 0 },
-        { "feel", "Feel", 2 },
-        { "bars", "Bars", 1 },
-        { "octave", "Octave", 0 },
-        { "styleLo", "Style seed low 16 bits", 12345 },
-        { "styleHi", "Style seed high 16 bits", 0 },
-        { "variationLo", "Variation seed low 16 bits", 2354 },
-        { "variationHi", "Variation seed high 16 bits", 1 },
-        { "lockRoot", "Lock Root", 0 },
-        { "lockScale", "Lock Scale", 0 },
-        { "lockStyle", "Lock Style", 0 },
-        { "lockFamily", "Lock Family", 0 },
-        { "lockFeel", "Lock Feel", 0 },
-        { "lockBars", "Lock Bars", 0 },
-        { "lockOctave", "Lock Octave", 0 },
-        { "volume", "Volume", 0.55f },
-        { "cutoff", "Cutoff", 500 },
-        { "resonance", "Resonance", 0.25f },
-        { "envMod", "Env Mod", 0.5f },
-        { "decay", "Decay", 0.25f },
-        { "accent", "Accent", 0.5f },
-        { "drive", "Drive", 0.2f },
-        { "glide", "Glide", 0.08f },
-        { "sound", "Sound", 1 },
-        { "localTempo", "Local Tempo", 120 },
-        { "localPlay", "Local Play", 0 },
-        { "rollTrigger", "Roll trigger", 0 },
+        { "root", "Root", Kind::Choice, 0, 11, 0 },
+        { "scale", "Scale", Kind::Choice, 0, 6, 1 },
+        { "family", "Family", Kind::Choice, 0, 1, 0 },
+        { "feel", "Feel", Kind::Choice, 0, 6, 2 },
+        { "bars", "Bars", Kind::Choice, 0, 3, 1 },
+        { "octave", "Octave", Kind::Int, -3, 3, 0 },
+        { "styleLo", "Style seed low 16 bits", Kind::Int, 0, 65535, 12345 },
+        { "styleHi", "Style seed high 16 bits", Kind::Int, 0, 65535, 0 },
+        { "variationLo", "Variation seed low 16 bits", Kind::Int, 0, 65535, 2354 },
+        { "variationHi", "Variation seed high 16 bits", Kind::Int, 0, 65535, 1 },
+        { "lockRoot", "Lock Root", Kind::Bool, 0, 1, 0 },
+        { "lockScale", "Lock Scale", Kind::Bool, 0, 1, 0 },
+        { "lockStyle", "Lock Style", Kind::Bool, 0, 1, 0 },
+        { "lockFamily", "Lock Family", Kind::Bool, 0, 1, 0 },
+        { "lockFeel", "Lock Feel", Kind::Bool, 0, 1, 0 },
+        { "lockBars", "Lock Bars", Kind::Bool, 0, 1, 0 },
+        { "lockOctave", "Lock Octave", Kind::Bool, 0, 1, 0 },
+        { "volume", "Volume", Kind::Float, 0, 1, 0.55f },
+        { "cutoff", "Cutoff", Kind::Float, 20, 18000, 500 },
+        { "resonance", "Resonance", Kind::Float, 0, 1, 0.25f },
+        { "envMod", "Env Mod", Kind::Float, 0, 1, 0.5f },
+        { "decay", "Decay", Kind::Float, 0.03f, 2, 0.25f },
+        { "accent", "Accent", Kind::Float, 0, 1, 0.5f },
+        { "drive", "Drive", Kind::Float, 0, 1, 0.2f },
+        { "glide", "Glide", Kind::Float, 0, 0.5f, 0.08f },
+        { "sound", "Sound", Kind::Bool, 0, 1, 1 },
+        { "localTempo", "Local Tempo", Kind::Float, 40, 300, 120 },
+        { "localPlay", "Local Play", Kind::Bool, 0, 1, 0 },
+        { "rollTrigger", "Roll trigger", Kind::Bool, 0, 1, 0 },
+    };
+    const auto kindOf = [] (juce::AudioProcessorParameter* p)
+    {
+        if (dynamic_cast<juce::AudioParameterChoice*> (p) != nullptr)
+            return Kind::Choice;
+        if (dynamic_cast<juce::AudioParameterInt*> (p) != nullptr)
+            return Kind::Int;
+        return dynamic_cast<juce::AudioParameterBool*> (p) != nullptr ? Kind::Bool : Kind::Float;
     };
 
     const auto& all = processor.getParameters();
@@ -73,19 +89,23 @@ TEST_F (Parameters, layoutHasTheIdentifiersNamesAndDefaultsInOrder)
         EXPECT_STREQ (parameterIds[static_cast<std::size_t> (i)], e.id);
         EXPECT_EQ (ranged->getName (100), juce::String (e.name));
         EXPECT_EQ (ranged->getVersionHint(), 1) << e.id;
+        EXPECT_TRUE (kindOf (ranged) == e.kind) << e.id;
+        EXPECT_FLOAT_EQ (ranged->getNormalisableRange().start, e.minimum) << e.id;
+        EXPECT_FLOAT_EQ (ranged->getNormalisableRange().end, e.maximum) << e.id;
+        EXPECT_EQ (ranged->getLabel(), juce::String()) << e.id;
         EXPECT_TRUE (ranged->isAutomatable()) << e.id;
         EXPECT_FLOAT_EQ (ranged->convertFrom0to1 (ranged->getDefaultValue()), e.defaultValue) << e.id;
         EXPECT_FLOAT_EQ (cache.valueAt (i), e.defaultValue) << e.id;
     }
 
-    EXPECT_EQ (dynamic_cast<juce::AudioParameterChoice&> (parameter (parameterIndex::scale)).choices[5],
-               "Minor pentatonic");
-    EXPECT_EQ (
-        dynamic_cast<juce::AudioParameterChoice&> (parameter (parameterIndex::bars)).choices.joinIntoString (","),
-        "1,2,4,8");
-    EXPECT_NE (dynamic_cast<juce::AudioParameterInt*> (&parameter (parameterIndex::octave)), nullptr);
-    EXPECT_NE (dynamic_cast<juce::AudioParameterBool*> (&parameter (parameterIndex::sound)), nullptr);
-    EXPECT_NE (dynamic_cast<juce::AudioParameterFloat*> (&parameter (parameterIndex::localTempo)), nullptr);
+    const auto items = [this] (int index)
+    { return dynamic_cast<juce::AudioParameterChoice&> (parameter (index)).choices.joinIntoString (","); };
+    EXPECT_EQ (items (parameterIndex::root), "C,C#,D,D#,E,F,F#,G,G#,A,A#,B");
+    EXPECT_EQ (items (parameterIndex::scale),
+               "Melodic minor,Natural minor,Phrygian,Dorian,Harmonic minor,Minor pentatonic,Blues");
+    EXPECT_EQ (items (parameterIndex::family), "Sub,Acid");
+    EXPECT_EQ (items (parameterIndex::feel), "Random,Sparse,Balanced,Busy,Rolling,Syncopated,Stabby");
+    EXPECT_EQ (items (parameterIndex::bars), "1,2,4,8");
 }
 
 TEST_F (Parameters, defaultsGiveDefaultRequestAndSound)

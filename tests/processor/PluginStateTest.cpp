@@ -23,6 +23,19 @@ namespace
         return block;
     }
 
+    // JUCE's binary envelope (magic number, length, text) around a text that need not be valid XML.
+    juce::MemoryBlock blobOfText (const juce::String& text)
+    {
+        juce::MemoryBlock block;
+        juce::MemoryOutputStream out (block, false);
+        out.writeInt (0x21324356);
+        out.writeInt (static_cast<int> (text.getNumBytesAsUTF8()));
+        out << text;
+        out.writeByte (0);
+        out.flush();
+        return block;
+    }
+
     void load (KestovanProcessor& processor, const juce::MemoryBlock& block)
     {
         processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
@@ -68,12 +81,17 @@ namespace
             source.setParameter (parameterIndex::lockRoot, 1.0f);
             source.setParameter (parameterIndex::lockOctave, 1.0f);
             source.setParameter (parameterIndex::lockBars, 1.0f);
+            source.setParameter (parameterIndex::lockStyle, 1.0f);
+            source.processor->setSeed (true, 0x00030003);
             source.setParameter (parameterIndex::cutoff, 1234.0f);
             source.processor->rollNewPattern();
             source.processor->rollNewPattern();
             source.processor->rollNewPattern();
             source.processor->goToPreviousPattern();
             saved = saveState (*source.processor);
+            // The worker may have made a pattern between the first two writes, so count afterwards.
+            savedCount = source.processor->getHistoryCount();
+            savedCursor = source.processor->getHistoryCursor();
             document = juce::AudioProcessor::getXmlFromBinary (saved.getData(), static_cast<int> (saved.getSize()));
             ASSERT_NE (document, nullptr);
         }
@@ -88,8 +106,8 @@ namespace
             if (after == before)
                 return false;
 
-            EXPECT_EQ (target.getHistoryCount(), 5);
-            EXPECT_EQ (target.getHistoryCursor(), 3);
+            EXPECT_EQ (target.getHistoryCount(), savedCount);
+            EXPECT_EQ (target.getHistoryCursor(), savedCursor);
             return true;
         }
 
@@ -105,6 +123,8 @@ namespace
 
         ProcessorHarness source;
         juce::MemoryBlock saved;
+        int savedCount = 0;
+        int savedCursor = 0;
         std::unique_ptr<juce::XmlElement> document;
     };
 } // namespace
@@ -119,8 +139,8 @@ TEST_F (PluginState, savedStateComesBackWhole)
     for (int i = 0; i < numParameters; ++i)
         EXPECT_EQ (restoredValues.valueAt (i), sourceValues.valueAt (i)) << parameterIds[static_cast<std::size_t> (i)];
 
-    EXPECT_EQ (restored.getHistoryCount(), 5);
-    EXPECT_EQ (restored.getHistoryCursor(), 3);
+    EXPECT_EQ (restored.getHistoryCount(), savedCount);
+    EXPECT_EQ (restored.getHistoryCursor(), savedCursor);
     EXPECT_EQ (restored.getCurrentPattern(), source.processor->getCurrentPattern());
     EXPECT_EQ (historyOf (restored), historyOf (*source.processor));
     EXPECT_EQ (saveState (restored), saved);
@@ -139,7 +159,7 @@ TEST_F (PluginState, loadReplacesWhatChangedSinceTheSave)
     load (*source.processor, saved);
 
     EXPECT_EQ (saveState (*source.processor), saved);
-    EXPECT_EQ (source.processor->getHistoryCount(), 5);
+    EXPECT_EQ (source.processor->getHistoryCount(), savedCount);
 }
 
 TEST_F (PluginState, savingRightAfterAChangeStoresTheNewPatternAsCurrent)
@@ -252,34 +272,19 @@ TEST_F (PluginState, parameterValueTexts)
         bool accepted;
     };
 
-    // The saved pattern has root 3, octave 2 and 2 bars (item 1); its sound parameters are free.
+    // The saved pattern has root 3, octave 2, 2 bars (item 1) and both style seed halves 3; its
+    // sound parameters are free. A half on an integer parameter must not load as another seed.
     const Case cases[] = {
-        { "volume", "0.5", true },
-        { "volume", "5e-1", true },
-        { "volume", " 0.5", false },
-        { "volume", "0.5 ", false },
-        { "volume", "", false },
-        { "volume", "0,5", false },
-        { "volume", "0.5dB", false },
-        { "volume", "nan", false },
-        { "volume", "inf", false },
-        { "volume", "1e999", false },
-        { "volume", "1.0000005", true },
-        { "volume", "1.00001", false },
-        { "volume", "-0.0000005", true },
-        { "volume", "-0.00001", false },
-        { "lockScale", "0.999995", true },
-        { "lockScale", "0.5", false },
-        { "lockScale", "1.00002", false },
-        { "bars", "1.000009", true },
-        { "bars", "1.00002", false },
-        { "bars", "2.00002", false },
-        { "octave", "1.5", true },
-        { "octave", "2.5", false },
-        { "root", "3", true },
-        { "root", "2", false },
-        { "localTempo", "39.99", false },
-        { "rollTrigger", "1", true },
+        { "volume", "0.5", true },        { "volume", "5e-1", true },        { "volume", " 0.5", false },
+        { "volume", "0.5 ", false },      { "volume", "", false },           { "volume", "0,5", false },
+        { "volume", "0.5dB", false },     { "volume", "nan", false },        { "volume", "inf", false },
+        { "volume", "1e999", false },     { "volume", "1.0000005", true },   { "volume", "1.00001", false },
+        { "volume", "-0.0000005", true }, { "volume", "-0.00001", false },   { "lockScale", "0.999995", true },
+        { "lockScale", "0.5", false },    { "lockScale", "1.00002", false }, { "bars", "1.000009", true },
+        { "bars", "1.00002", false },     { "bars", "2.00002", false },      { "octave", "1.5", true },
+        { "octave", "2.5", false },       { "styleLo", "2.5", false },       { "styleLo", "3.4", true },
+        { "styleHi", "2.5", false },      { "styleHi", "3.5", false },       { "root", "3", true },
+        { "root", "2", false },           { "localTempo", "39.99", false },  { "rollTrigger", "1", true },
     };
 
     for (const auto& c : cases)
@@ -292,19 +297,23 @@ TEST_F (PluginState, parameterValueTexts)
 
 TEST_F (PluginState, stateSavedWithTheTriggerRaisedLoadsWithoutRolling)
 {
+    // Preparing polls the model, so each step below is seen whether or not the worker got there first.
     source.setParameter (parameterIndex::rollTrigger, 1.0f);
-    ASSERT_TRUE (eventually ([this] { return source.processor->getHistoryCursor() == 4; }));
+    source.prepare (48000.0);
+    ASSERT_EQ (source.processor->getHistoryCursor(), savedCursor + 1);
     const auto block = saveState (*source.processor);
+    const auto count = source.processor->getHistoryCount();
 
     ProcessorHarness target;
     load (*target.processor, block);
-    std::this_thread::sleep_for (std::chrono::milliseconds (60));
-    EXPECT_EQ (target.processor->getHistoryCount(), 5);
+    target.prepare (48000.0);
+    EXPECT_EQ (target.processor->getHistoryCount(), count) << "the raised trigger did not roll";
 
     target.setParameter (parameterIndex::rollTrigger, 0.0f);
-    std::this_thread::sleep_for (std::chrono::milliseconds (30));
+    target.prepare (48000.0);
     target.setParameter (parameterIndex::rollTrigger, 1.0f);
-    EXPECT_TRUE (eventually ([&target] { return target.processor->getHistoryCount() == 6; }));
+    target.prepare (48000.0);
+    EXPECT_EQ (target.processor->getHistoryCount(), count + 1);
 }
 
 TEST_F (PluginState, loadedPatternIsTakenAsStoredAndPlayed)
@@ -399,14 +408,7 @@ TEST_F (PluginState, hostileBlobsNeverCrashNorApplyPartly)
             }
         }
 
-        juce::MemoryBlock block;
-        juce::MemoryOutputStream out (block, false);
-        out.writeInt (0x21324356);
-        out.writeInt (static_cast<int> (mutated.getNumBytesAsUTF8()));
-        out << mutated;
-        out.writeByte (0);
-        out.flush();
-        expectUnchangedOrWhole (block, "mutated", round);
+        expectUnchangedOrWhole (blobOfText (mutated), "mutated", round);
     }
 }
 
@@ -414,13 +416,6 @@ TEST_F (PluginState, deeplyNestedXmlIsRefusedWithoutParsing)
 {
     const auto nested = "<KestovanState schema=\"1\">" + juce::String::repeatedString ("<a>", 200000);
 
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream out (block, false);
-    out.writeInt (0x21324356);
-    out.writeInt (static_cast<int> (nested.getNumBytesAsUTF8()));
-    out << nested;
-    out.flush();
-
-    EXPECT_FALSE (loadsIntoFreshProcessor (block));
+    EXPECT_FALSE (loadsIntoFreshProcessor (blobOfText (nested)));
 }
 } // namespace kestovan

@@ -257,6 +257,63 @@ TEST_F (ProcessorAudio, stoppingWhileANoteSoundsSendsItsNoteOffAtTheNextBlockSta
     EXPECT_EQ (harness.midiOut[0].sample, 1024);
 }
 
+TEST_F (ProcessorAudio, startingTheTransportReleasesANoteHeldFromMidiInput)
+{
+    ProcessorHarness h;
+    h.playHead.stop();
+    h.prepare (rate, 512);
+    h.renderBlock (512, midiAt ({ { 0, juce::MidiMessage::noteOn (1, 48, (juce::uint8)100) } }));
+
+    // Tick 1300 of the default pattern lies between two notes: the player itself sends nothing.
+    h.playHead.play (1300.0 / 960.0, 120.0);
+    const auto started = channel (h.renderBlock (512), 0);
+    ASSERT_TRUE (h.midiOut.empty());
+
+    auto voice = referenceVoice (*h.processor, rate);
+    voice.triggerNote (48, 100, false, false);
+    for (int i = 0; i < 512; ++i)
+        voice.renderSample();
+    voice.releaseNote (-1);
+    std::vector<float> expected;
+    for (int i = 0; i < 512; ++i)
+        expected.push_back (voice.renderSample());
+
+    EXPECT_EQ (started, expected);
+}
+
+TEST_F (ProcessorAudio, hostLoopPointsWrapThePattern)
+{
+    struct Case
+    {
+        const char* name;
+        bool withLoopPoints;
+        std::vector<std::pair<std::int64_t, bool>> expectedNote36; // sample, note-on
+    };
+    // From quarter note 0.9 the first note (ticks 0..1267) sounds; the loop 0..1 wraps 2400 samples later.
+    const Case cases[] = {
+        { "loop 0..1", true, { { 0, true }, { 2400, false }, { 2400, true } } },
+        { "looping without loop points", false, { { 0, true }, { (1267 - 864) * samplesPerTickAt120, false } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        ProcessorHarness h;
+        h.playHead.play (0.9, 120.0);
+        h.playHead.position->setIsLooping (true);
+        if (c.withLoopPoints)
+            h.playHead.position->setLoopPoints (juce::AudioPlayHead::LoopPoints { 0.0, 1.0 });
+        h.prepare (rate, 480);
+        h.render (12000);
+
+        std::vector<std::pair<std::int64_t, bool>> heard;
+        for (const auto& event : h.midiOut)
+            if (event.message.getNoteNumber() == 36)
+                heard.emplace_back (event.sample, event.message.isNoteOn());
+        heard.resize (std::min (heard.size(), c.expectedNote36.size()));
+        EXPECT_EQ (heard, c.expectedNote36) << c.name;
+    }
+}
+
 TEST_F (ProcessorAudio, moreThan8000NoteEventsInABlockEndWithAllNotesOff)
 {
     // A one-bar Acid pattern with a note on every sixteenth at 1000 BPM and 8 kHz: 120 samples a note.
@@ -444,21 +501,36 @@ TEST (ProcessorRealtime, blocksAfterTheFirstAllocateNothing)
     h.prepare (rate, 256);
     juce::AudioBuffer<float> audio (2, 256);
     juce::MidiBuffer midi;
-    midi.ensureSize (4096);
     h.processor->processBlock (audio, midi);
 
+    // Between blocks the model and the host change everything the audio thread reacts to; only the
+    // blocks themselves are counted.
     std::size_t allocations = 0;
+    for (int block = 0; block < 600; ++block)
     {
-        const ScopedAllocationCount counter;
-        for (int block = 0; block < 400; ++block)
+        if (block == 100)
+            h.processor->rollNewPattern();
+        if (block == 200)
+            h.processor->requestAudition (60, 100, true, 100);
+        if (block == 300)
+            h.playHead.stop();
+        if (block == 400)
+            h.processor->setPlayHead (nullptr);
+        if (block == 450)
+            h.setParameter (parameterIndex::localPlay, 1.0f);
+        if (block == 500)
         {
-            midi.clear();
-            midi.addEvent (juce::MidiMessage::noteOn (1, 50, (juce::uint8)90), 3);
-            if (block == 200)
-                h.processor->requestAudition (60, 100, true, 100);
-            h.processor->processBlock (audio, midi);
+            h.processor->setPlayHead (&h.playHead);
+            h.playHead.play (16.0, 140.0);
         }
-        allocations = counter.count();
+
+        midi.clear();
+        midi.addEvent (juce::MidiMessage::noteOn (1, 50, (juce::uint8)90), 3);
+        midi.addEvent (juce::MidiMessage::noteOff (1, 50), 200);
+
+        const ScopedAllocationCount counter;
+        h.processor->processBlock (audio, midi);
+        allocations += counter.count();
     }
     EXPECT_EQ (allocations, 0U);
 }

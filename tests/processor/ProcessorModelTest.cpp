@@ -9,14 +9,11 @@ namespace kestovan
 {
 namespace
 {
-    constexpr auto severalWorkerPeriods = std::chrono::milliseconds (60);
-
     class ProcessorModel : public ::testing::Test
     {
     protected:
         void set (int index, float value) { setParameterValue (processor.parameters, index, value); }
         PatternRequest parameterRequest() const { return cache.getRequest(); }
-        void waitSeveralWorkerPeriods() { std::this_thread::sleep_for (severalWorkerPeriods); }
 
         KestovanProcessor processor;
         ParameterCache cache { processor.parameters };
@@ -43,7 +40,7 @@ TEST_F (ProcessorModel, soundLockAndTransportParametersNeverRegenerate)
     set (parameterIndex::cutoff, 2000.0f);
     set (parameterIndex::lockRoot, 1.0f);
     set (parameterIndex::localTempo, 90.0f);
-    waitSeveralWorkerPeriods();
+    processor.getCurrentPattern(); // synchronises with the parameters
     EXPECT_EQ (processor.getHistoryCount(), 1);
 }
 
@@ -85,23 +82,34 @@ TEST_F (ProcessorModel, currentPatternSyncsFirstWhileCountDoesNot)
 
 TEST_F (ProcessorModel, rollTriggerRollsOnRisingEdgesOnly)
 {
-    set (parameterIndex::rollTrigger, 1.0f);
-    ASSERT_TRUE (eventually ([this] { return processor.getHistoryCount() == 2; }));
+    // Each preparation polls the model, so every value below is seen whatever the worker does.
+    const auto setAndPoll = [this] (float trigger)
+    {
+        set (parameterIndex::rollTrigger, trigger);
+        processor.prepareToPlay (48000.0, 512);
+    };
+
+    setAndPoll (1.0f);
+    EXPECT_EQ (processor.getHistoryCount(), 2);
     EXPECT_EQ (parameterRequest(), processor.getCurrentPattern().request) << "the roll is written to the parameters";
 
-    waitSeveralWorkerPeriods();
+    processor.prepareToPlay (48000.0, 512);
     EXPECT_EQ (processor.getHistoryCount(), 2) << "staying high rolls no more";
 
-    set (parameterIndex::rollTrigger, 0.0f);
-    waitSeveralWorkerPeriods();
-    set (parameterIndex::rollTrigger, 1.0f);
-    ASSERT_TRUE (eventually ([this] { return processor.getHistoryCount() == 3; }));
+    setAndPoll (0.0f);
+    setAndPoll (1.0f);
+    EXPECT_EQ (processor.getHistoryCount(), 3);
 
-    set (parameterIndex::rollTrigger, 0.0f);
-    waitSeveralWorkerPeriods();
+    setAndPoll (0.0f);
     processor.parameters.getRawParameterValue ("rollTrigger")->store (0.5f);
-    waitSeveralWorkerPeriods();
+    processor.prepareToPlay (48000.0, 512);
     EXPECT_EQ (processor.getHistoryCount(), 3) << "exactly 0.5 is not high";
+}
+
+TEST_F (ProcessorModel, workerRollsOnTheTriggerWithoutAnyOtherPoll)
+{
+    set (parameterIndex::rollTrigger, 1.0f);
+    EXPECT_TRUE (eventually ([this] { return processor.getHistoryCount() == 2; }));
 }
 
 TEST_F (ProcessorModel, rollWithEveryLockStillAddsAnEntry)
@@ -154,7 +162,7 @@ TEST_F (ProcessorModel, navigationStepsThroughHistoryAndWritesParameters)
         EXPECT_EQ (gestures.begins, 0) << "nothing after the last entry";
     }
 
-    waitSeveralWorkerPeriods();
+    processor.getCurrentPattern();
     EXPECT_EQ (processor.getHistoryCount(), 3) << "navigation never adds entries";
 }
 
@@ -207,7 +215,7 @@ TEST_F (ProcessorModel, setSeedWritesBothHalvesAndRegeneratesOnlyWhenChanged)
     EXPECT_EQ (processor.getCurrentPattern().request.seeds.variation, 7U);
 }
 
-TEST (ProcessorLifetime, destructionWhileTheWorkerWaitsIsQuick)
+TEST (ProcessorLifetime, destructionWhileTheWorkerWaitsReturnsPromptly)
 {
     auto processor = std::make_unique<KestovanProcessor>();
     std::this_thread::sleep_for (std::chrono::milliseconds (20));
