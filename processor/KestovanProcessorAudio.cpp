@@ -2,13 +2,14 @@
 
 #include "AuditionRequest.h"
 
+#include "sound/Decimator.h"
+
 #include <cmath>
 
 namespace kestovan
 {
 namespace
 {
-    constexpr int reportedLatency = 16; // the voice's decimating filter at four times the rate
     constexpr int midiBufferBytes = 262144;
     constexpr int maxNoteEventsPerBlock = 8000;
     constexpr int midiChannel = 1;
@@ -75,7 +76,8 @@ void KestovanProcessor::prepareToPlay (double sampleRate, int)
     }
 
     firstBlock = true;
-    setLatencySamples (reportedLatency);
+    // The voice delays its output by its decimating filter; hosts compensate for it.
+    setLatencySamples (decimatorLatencySamples);
 }
 
 void KestovanProcessor::releaseResources()

@@ -13,31 +13,35 @@ namespace
 
     void write (Decimator& decimator, double value)
     {
-        decimator.ring[static_cast<std::size_t> (decimator.ringPosition)] = value;
+        const auto position = static_cast<std::size_t> (decimator.ringPosition);
+        decimator.ring[position] = value;
+        decimator.ring[position + decimatorTapCount] = value;
     }
 
     void advance (Decimator& decimator)
     {
-        if (++decimator.ringPosition == decimatorTapCount)
-            decimator.ringPosition = 0;
+        decimator.ringPosition = decimator.ringPosition == 0 ? decimatorTapCount - 1 : decimator.ringPosition - 1;
     }
 
-    // The filter output with tap 0 on the value at ringPosition.
+    constexpr std::size_t partialSums = 8;
+
+    // The filter output with tap 0 on the value at ringPosition. Eight partial sums, one for each tap
+    // index modulo 8, break the chain of dependent additions so that the sum can run in parallel.
     double sumAtRingPosition (const Decimator& decimator)
     {
-        const auto newest = static_cast<std::size_t> (decimator.ringPosition);
+        const auto* window = decimator.ring.data() + decimator.ringPosition;
         const auto& taps = decimator.taps;
-        const auto& ring = decimator.ring;
-        auto sum = 0.0;
+        std::array<double, partialSums> sums {};
+        std::size_t j = 0;
 
-        // Taps 0..newest walk back to the start of the ring, the rest wrap around from its end.
-        for (std::size_t j = 0; j <= newest; ++j)
-            sum += taps[j] * ring[newest - j];
+        for (; j + partialSums <= taps.size(); j += partialSums)
+            for (std::size_t lane = 0; lane < partialSums; ++lane)
+                sums[lane] += taps[j + lane] * window[j + lane];
 
-        for (std::size_t j = newest + 1; j < taps.size(); ++j)
-            sum += taps[j] * ring[newest + taps.size() - j];
+        for (; j < taps.size(); ++j)
+            sums[j % partialSums] += taps[j] * window[j];
 
-        return sum;
+        return ((sums[0] + sums[1]) + (sums[2] + sums[3])) + ((sums[4] + sums[5]) + (sums[6] + sums[7]));
     }
 } // namespace
 

@@ -17,11 +17,13 @@ using DecimatorTaps = std::array<double, decimatorTapCount>;
 DecimatorTaps designDecimatorTaps();
 
 // The low-pass that brings the oversampled signal down to the output rate: its taps and the
-// last decimatorTapCount oversampled values, written in a circle.
+// last decimatorTapCount oversampled values, written in a circle that runs downwards. Each value is
+// also stored decimatorTapCount further on, so that the newest value and the older ones after it
+// always form one contiguous run that lines up with the taps.
 struct Decimator
 {
     DecimatorTaps taps {};
-    std::array<double, decimatorTapCount> ring {};
+    std::array<double, 2 * decimatorTapCount> ring {};
     std::int32_t ringPosition = 0; // where the next value is written
 };
 

@@ -43,8 +43,9 @@ double renderSignalPath (SignalPath& path, const SignalControls& controls, doubl
     const auto oversampledRate = oversamplingFactor * sampleRate;
     std::array<double, oversamplingFactor> values {};
 
-    // Three passes over the oversampled steps rather than one: the oscillator and the output stages do
-    // not wait for the ladder, so the processor can overlap them with its serial solve.
+    // Three passes rather than one: the oscillator steps do not depend on the ladder, and the output
+    // stages depend on one another only through the DC blocker, so their sine and tanh calls can
+    // overlap the ladder's serial solve.
     for (auto& value : values)
         value = blendSource (advanceOscillator (path.oscillator, controls.frequency, oversampledRate), controls.family)
                 * controls.preDrive;

@@ -191,7 +191,7 @@ float SynthVoice::renderSample()
 void SynthVoice::aimSmoothersAtParams()
 {
     smoothVolume.target = static_cast<double> (params.volume);
-    smoothLogCutoff.target = static_cast<double> (std::log (params.cutoff)); // single precision on purpose
+    smoothLogCutoff.target = static_cast<double> (std::log (params.cutoff)); // the float logarithm of the float setting
     smoothResonance.target = static_cast<double> (params.resonance);
     smoothEnvMod.target = static_cast<double> (params.envMod);
     smoothDecay.target = static_cast<double> (params.decay);

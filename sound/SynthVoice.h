@@ -23,7 +23,8 @@ public:
     // rate that is not finite or lies outside 8000..384000 Hz, and then changes nothing.
     void setSampleRate (double rate);
 
-    // Silences the voice at once and puts every smoother on its current value.
+    // Silences the voice at once; every smoother rests on the current settings, velocity gain and
+    // accent on 0, so the next note fades in.
     void reset();
 
     // Sanitises and stores the settings; the sound follows them smoothly.
@@ -39,6 +40,7 @@ public:
     // Releases the sounding note when it is noteNumber, or whatever sounds when noteNumber is negative.
     void releaseNote (std::int32_t noteNumber);
 
+    // The next output sample.
     float renderSample();
 
     double getSampleRate() const { return sampleRate; }
@@ -47,8 +49,6 @@ public:
     std::int32_t getNote() const { return note; }
     bool isGateOn() const { return gate; }
     bool isSliding() const { return sliding; }
-    std::int32_t getFamily() const { return family; }
-    const SynthParams& getParams() const { return params; }
     double getVelocityGain() const { return smoothVelocityGain.current; }
     const Envelope& getAmpEnvelope() const { return ampEnvelope; }
     const Envelope& getFilterEnvelope() const { return filterEnvelope; }

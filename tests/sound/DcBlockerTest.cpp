@@ -1,4 +1,5 @@
 #include "sound/DcBlocker.h"
+#include "sound/SignalPath.h"
 
 #include <gtest/gtest.h>
 
@@ -25,4 +26,11 @@ TEST (DcBlocker, removesAConstantWithATwoHertzCorner)
         output = processDcBlocker (blocker, 1.0);
     EXPECT_LT (std::abs (output), 1e-9);
 }
+TEST (DcBlocker, signalPathSetsTheCornerAtTheOversampledRate)
+{
+    SignalPath path;
+    prepareSignalPath (path, 48000.0);
+    EXPECT_DOUBLE_EQ (path.dcBlocker.coefficient, std::exp (-std::numbers::pi / 48000.0));
+}
+
 } // namespace kestovan

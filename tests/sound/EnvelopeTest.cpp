@@ -72,4 +72,12 @@ TEST (Envelope, releaseFallsToOneTenThousandthInEighteenMillisecondsThenRests)
     EXPECT_EQ (envelope.level, 0.0);
     EXPECT_EQ (advanceEnvelope (envelope, 0.25, 0.18), 0.0);
 }
+TEST (Envelope, decayTowardZeroLandsOnExactlyZero)
+{
+    Envelope envelope { EnvelopeStage::decay, 1.0, rate };
+    for (int i = 0; i < 20000; ++i)
+        advanceEnvelope (envelope, 0.02, 0.0);
+    EXPECT_EQ (envelope.level, 0.0);
+}
+
 } // namespace kestovan

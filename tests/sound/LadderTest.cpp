@@ -135,4 +135,15 @@ TEST (Ladder, fullFeedbackStaysBoundedAndGivesLevelBack)
         }
     }
 }
+TEST (Ladder, silentInputLetsTheStagesLandOnExactlyZero)
+{
+    Ladder ladder;
+    ladder.stages = { 1.0, 1.0, 1.0, 1.0 };
+    ladder.gain = 0.3;
+    for (int i = 0; i < 20000; ++i)
+        processLadder (ladder, 0.0);
+    for (const auto stage : ladder.stages)
+        EXPECT_EQ (stage, 0.0);
+}
+
 } // namespace kestovan

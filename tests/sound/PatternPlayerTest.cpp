@@ -476,4 +476,24 @@ TEST (PatternPlayer, resetForgetsTheNoteWithoutNoteOff)
     EXPECT_EQ (recording.synth,
                timed ({ { 0, voiceOn (36, 100, false, false) }, { 528, voiceOn (36, 100, false, false) } }));
 }
+TEST (PatternPlayer, tempoChangeAtABlockBoundaryIsNotAJump)
+{
+    // The expected advance into a new block is the previous block's, not the new tempo's.
+    struct Case
+    {
+        double bpmBefore, bpmAfter;
+    };
+    for (const auto& c : { Case { 1000.0, 10.0 }, Case { 10.0, 1000.0 } })
+    {
+        const auto wholeBar = makePattern (1, { { 36, 0, ticksPerBar, 100, false, false } });
+        PatternPlayer player;
+        player.setPattern (&wholeBar);
+        Recording recording;
+        const auto first = playingAt (0.5, c.bpmBefore);
+        runBlock (player, first, 512, recording);
+        runBlock (player, playingAt (0.5 + 512 * quarterNotesPerSample (first), c.bpmAfter), 512, recording);
+        EXPECT_EQ (recording.midi.size(), 1U) << c.bpmBefore << " to " << c.bpmAfter;
+    }
+}
+
 } // namespace kestovan

@@ -385,4 +385,62 @@ TEST (SynthVoice, outputStaysFiniteAndBoundedForExtremeSettings)
                 EXPECT_LE (peakOf (render (voice, 0.1)), 1.4) << "rate " << rate;
             }
 }
+TEST (SynthVoice, settledCutoffIsTheSinglePrecisionLogarithmExponentiated)
+{
+    SynthParams params;
+    params.cutoff = 1234.5f;
+    params.envMod = 0.0f;
+    auto voice = voiceAt (48000.0, params);
+    voice.renderSample();
+
+    const auto cutoff = std::exp (static_cast<double> (std::log (params.cutoff)));
+    const auto g = std::tan (std::numbers::pi * cutoff / (4.0 * 48000.0));
+    EXPECT_EQ (voice.getLadder().gain, g / (1.0 + g));
+}
+
+TEST (SynthVoice, envModOpensTheCutoffByTheFamilysOctavesAtTheEnvelopePeak)
+{
+    struct Case
+    {
+        int family;
+        bool accent;
+        double octaves;
+    };
+    const Case cases[] = {
+        { familySub, false, 2.0 }, { familySub, true, 3.3 }, { familyAcid, false, 5.0 }, { familyAcid, true, 8.25 }
+    };
+    for (const auto& c : cases)
+    {
+        SynthParams params;
+        params.cutoff = 50.0f;
+        params.envMod = 1.0f;
+        params.accent = 1.0f;
+        auto voice = voiceAt (48000.0, params, c.family);
+        voice.triggerNote (36, 127, c.accent, false);
+        render (voice, 0.5);
+
+        // A retrigger with the accent flag settled: the envelope's peak of 1 shows the full opening.
+        voice.triggerNote (36, 127, c.accent, false);
+        double peak = 0.0;
+        for (int i = 0; i < 480; ++i)
+        {
+            voice.renderSample();
+            peak = std::max (peak, ladderCutoff (voice));
+        }
+        const auto expected = std::exp2 (c.octaves) * std::exp (static_cast<double> (std::log (50.0f)));
+        EXPECT_NEAR (peak, expected, expected * 1e-9) << "family " << c.family << " accent " << c.accent;
+    }
+}
+
+TEST (SynthVoice, legatoNoteTakesItsOwnVelocity)
+{
+    auto voice = voiceAt (48000.0, {}, familyAcid);
+    voice.triggerNote (36, 127, false, false);
+    render (voice, 0.1);
+    voice.triggerNote (48, 1, true, true);
+    ASSERT_TRUE (voice.isSliding());
+    render (voice, 0.05);
+    EXPECT_NEAR (voice.getVelocityGain(), 0.35 + 0.65 / 127.0, 1e-9);
+}
+
 } // namespace kestovan
