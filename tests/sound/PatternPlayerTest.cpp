@@ -123,72 +123,58 @@ TEST (PatternPlayer, unusablePatternsStaySilent)
     }
 }
 
-TEST (PatternPlayer, slideIntoOtherPitchDefersMidiNoteOff)
+TEST (PatternPlayer, seamsBetweenNotesInEachList)
 {
-    const auto pattern = makePattern (1, { { 36, 0, 240, 100, false, true }, { 39, 240, 240, 90, true, false } });
-    PatternPlayer player;
-    player.setPattern (&pattern);
+    struct Case
+    {
+        const char* what;
+        Pattern pattern;
+        double startPpq;
+        int samples;
+        std::vector<TimedEvent> midi, synth;
+    };
+    const Case cases[] = {
+        { "a slide into another pitch defers the MIDI note-off and never releases the voice",
+          makePattern (1, { { 36, 0, 240, 100, false, true }, { 39, 240, 240, 90, true, false } }), 0.0, 13000,
+          timed (
+              { { 0, midiOn (36, 100) }, { 6000, midiOn (39, 90) }, { 6001, noteOff (36) }, { 12000, noteOff (39) } }),
+          timed ({ { 0, voiceOn (36, 100, false, false) },
+                   { 6000, voiceOn (39, 90, true, true) },
+                   { 12000, noteOff (39) } }) },
+        { "a slide into the same pitch restarts the MIDI note at once",
+          makePattern (1, { { 36, 0, 240, 100, false, true }, { 36, 240, 240, 90, false, false } }), 0.0, 13000,
+          timed (
+              { { 0, midiOn (36, 100) }, { 6000, noteOff (36) }, { 6000, midiOn (36, 90) }, { 12000, noteOff (36) } }),
+          timed ({ { 0, voiceOn (36, 100, false, false) },
+                   { 6000, voiceOn (36, 90, false, true) },
+                   { 12000, noteOff (36) } }) },
+        { "a slide never crosses the cycle boundary (from tick 3744, 96 ticks before it)",
+          makePattern (1, { { 36, 0, 240, 100, false, false }, { 39, 3600, 240, 90, false, true } }), 3.9, 2401,
+          timed ({ { 0, midiOn (39, 90) }, { 2400, noteOff (39) }, { 2400, midiOn (36, 100) } }),
+          timed ({ { 0, voiceOn (39, 90, false, false) },
+                   { 2400, noteOff (39) },
+                   { 2400, voiceOn (36, 100, false, false) } }) },
+        { "a whole-cycle note re-triggers at each cycle (from tick 3360, 480 ticks before it)", wholeBarNote, 3.5,
+          12001, timed ({ { 0, midiOn (36, 100) }, { 12000, noteOff (36) }, { 12000, midiOn (36, 100) } }),
+          timed ({ { 0, voiceOn (36, 100, false, false) },
+                   { 12000, noteOff (36) },
+                   { 12000, voiceOn (36, 100, false, false) } }) },
+        { "starting inside a note sounds it at once, without glide",
+          makePattern (1, { { 36, 0, 240, 100, false, true }, { 40, 240, 720, 90, false, false } }), 0.5, 512,
+          timed ({ { 0, midiOn (40, 90) } }), timed ({ { 0, voiceOn (40, 90, false, false) } }) },
+    };
 
-    Recording recording;
-    playFor (player, playingAt (0.0), 13000, recording);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        PatternPlayer player;
+        player.setPattern (&c.pattern);
+        Recording recording;
+        playFor (player, playingAt (c.startPpq), c.samples, recording);
 
-    EXPECT_EQ (
-        recording.midi,
-        timed (
-            { { 0, midiOn (36, 100) }, { 6000, midiOn (39, 90) }, { 6001, noteOff (36) }, { 12000, noteOff (39) } }));
-    EXPECT_EQ (recording.synth, timed ({ { 0, voiceOn (36, 100, false, false) },
-                                         { 6000, voiceOn (39, 90, true, true) },
-                                         { 12000, noteOff (39) } }));
-}
-
-TEST (PatternPlayer, slideIntoSamePitchRestartsMidiNoteAtOnce)
-{
-    const auto pattern = makePattern (1, { { 36, 0, 240, 100, false, true }, { 36, 240, 240, 90, false, false } });
-    PatternPlayer player;
-    player.setPattern (&pattern);
-
-    Recording recording;
-    playFor (player, playingAt (0.0), 13000, recording);
-
-    EXPECT_EQ (
-        recording.midi,
-        timed (
-            { { 0, midiOn (36, 100) }, { 6000, noteOff (36) }, { 6000, midiOn (36, 90) }, { 12000, noteOff (36) } }));
-    EXPECT_EQ (recording.synth, timed ({ { 0, voiceOn (36, 100, false, false) },
-                                         { 6000, voiceOn (36, 90, false, true) },
-                                         { 12000, noteOff (36) } }));
-}
-
-TEST (PatternPlayer, slideNeverCrossesTheCycleBoundary)
-{
-    const auto pattern = makePattern (1, { { 36, 0, 240, 100, false, false }, { 39, 3600, 240, 90, false, true } });
-    PatternPlayer player;
-    player.setPattern (&pattern);
-
-    // From tick 3744: the cycle ends 96 ticks later.
-    Recording recording;
-    playFor (player, playingAt (3.9), 2401, recording);
-
-    EXPECT_EQ (recording.midi, timed ({ { 0, midiOn (39, 90) }, { 2400, noteOff (39) }, { 2400, midiOn (36, 100) } }));
-    EXPECT_EQ (recording.synth, timed ({ { 0, voiceOn (39, 90, false, false) },
-                                         { 2400, noteOff (39) },
-                                         { 2400, voiceOn (36, 100, false, false) } }));
-}
-
-TEST (PatternPlayer, wholeCycleNoteRetriggersAtEachCycle)
-{
-    PatternPlayer player;
-    player.setPattern (&wholeBarNote);
-
-    // From tick 3360: the cycle ends 480 ticks later.
-    Recording recording;
-    playFor (player, playingAt (3.5), 12001, recording);
-
-    EXPECT_EQ (recording.midi,
-               timed ({ { 0, midiOn (36, 100) }, { 12000, noteOff (36) }, { 12000, midiOn (36, 100) } }));
-    EXPECT_EQ (recording.synth, timed ({ { 0, voiceOn (36, 100, false, false) },
-                                         { 12000, noteOff (36) },
-                                         { 12000, voiceOn (36, 100, false, false) } }));
+        EXPECT_EQ (recording.midi, c.midi);
+        EXPECT_EQ (recording.synth, c.synth);
+    }
 }
 
 TEST (PatternPlayer, transportThatStopsPlayingEndsTheNoteOnceInBothLists)
@@ -218,19 +204,6 @@ TEST (PatternPlayer, transportThatStopsPlayingEndsTheNoteOnceInBothLists)
         EXPECT_EQ (recording.midi, timed ({ { 0, midiOn (36, 100) }, { 512, noteOff (36) } }));
         EXPECT_EQ (recording.synth, timed ({ { 0, voiceOn (36, 100, false, false) }, { 512, noteOff (36) } }));
     }
-}
-
-TEST (PatternPlayer, startInsideANoteSoundsItAtOnceWithoutGlide)
-{
-    const auto pattern = makePattern (1, { { 36, 0, 240, 100, false, true }, { 40, 240, 720, 90, false, false } });
-    PatternPlayer player;
-    player.setPattern (&pattern);
-
-    Recording recording;
-    playFor (player, playingAt (0.5), 512, recording);
-
-    EXPECT_EQ (recording.midi, timed ({ { 0, midiOn (40, 90) } }));
-    EXPECT_EQ (recording.synth, timed ({ { 0, voiceOn (40, 90, false, false) } }));
 }
 
 TEST (PatternPlayer, newPatternCutsTheSoundingNoteAndStartsTheOneUnderThePosition)
