@@ -15,11 +15,6 @@ namespace
     constexpr int midiChannel = 1;
     constexpr int accentVelocity = 110;
 
-    bool isUsableTempo (double bpm)
-    {
-        return std::isfinite (bpm) && bpm >= 10.0 && bpm <= 1000.0;
-    }
-
     juce::MidiMessage toMidiMessage (const PlayerEvent& event)
     {
         return event.isNoteOn

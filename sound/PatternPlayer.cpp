@@ -10,8 +10,6 @@ namespace kestovan
 {
 namespace
 {
-    constexpr double minTempo = 10.0; // quarter notes per minute
-    constexpr double maxTempo = 1000.0;
     constexpr double positionLimit = 1.0e12; // quarter notes; keeps cycle numbers well inside 64 bits
 
     // Hosts round their positions; a step within this many samples' advance is not a jump.
@@ -25,11 +23,6 @@ namespace
 
     constexpr int minLengthTicks = ticksPerBar;
     constexpr int maxLengthTicks = maxSteps * ticksPerStep;
-
-    bool isWithin (double value, double low, double high)
-    {
-        return std::isfinite (value) && low <= value && value <= high;
-    }
 
     bool isPosition (double ppq)
     {
@@ -106,7 +99,7 @@ void PatternPlayer::setTransport (const TransportInfo& transport)
     sampleInBlock = 0;
 
     transportValid = transport.isPlaying && transport.ppqValid && isPosition (transport.ppq)
-                     && isWithin (transport.bpm, minTempo, maxTempo) && isSupportedSampleRate (transport.sampleRate);
+                     && isUsableTempo (transport.bpm) && isSupportedSampleRate (transport.sampleRate);
 
     ticksPerSample = transportValid ? (transport.bpm * ticksPerQuarterNote) / (transport.sampleRate * 60.0) : 0.0;
 
