@@ -1,0 +1,26 @@
+# Sanitizer builds, each in a build folder of its own so the normal build stays incremental:
+#   -DKESTOVAN_SANITIZERS=address,undefined   or   -DKESTOVAN_SANITIZERS=thread
+# Everything is instrumented, JUCE's module code included, so reports see every access.
+set(KESTOVAN_SANITIZERS "" CACHE STRING "Comma-separated sanitizers to build everything with (clang)")
+option(KESTOVAN_BUILD_FUZZERS "Build the libFuzzer targets (clang, with -DKESTOVAN_SANITIZERS=address,undefined)" OFF)
+
+if(KESTOVAN_SANITIZERS OR KESTOVAN_BUILD_FUZZERS)
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        message(FATAL_ERROR "Sanitizer and fuzzer builds need clang: configure with CC=clang CXX=clang++")
+    endif()
+endif()
+
+if(KESTOVAN_SANITIZERS)
+    # Any report ends the program, so a test or a fuzz run cannot pass over one.
+    add_compile_options(-fsanitize=${KESTOVAN_SANITIZERS} -fno-sanitize-recover=all
+                        -fno-omit-frame-pointer -gline-tables-only)
+    add_link_options(-fsanitize=${KESTOVAN_SANITIZERS})
+    # A sanitized plug-in takes the runtime from the executable that loads it. Plug-in modules link with
+    # this rule, where the flag follows JUCE's --no-undefined and allows the runtime's symbols.
+    string(APPEND CMAKE_SHARED_LIBRARY_CREATE_CXX_FLAGS " -Wl,-z,undefs")
+endif()
+
+if(KESTOVAN_BUILD_FUZZERS)
+    # Coverage for libFuzzer in every object; only the fuzz targets link libFuzzer's main.
+    add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
