@@ -1,5 +1,6 @@
 // Hands the whole instrument arbitrary stored states, as a host restoring a project does, then saves
-// it and plays one block. A state is refused whole or taken whole, and what is taken travels on unchanged.
+// it and plays one block. A state is refused without a trace or taken whole, and what is taken saves
+// back as the same state, here and in another instance.
 #include "FuzzCheck.h"
 #include "ModelChecks.h"
 
@@ -7,6 +8,7 @@
 #include "processor/KestovanProcessor.h"
 #include "processor/PluginState.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <memory>
