@@ -38,11 +38,19 @@ namespace
             const auto* raw = message.getRawData();
             const std::array<std::uint8_t, 3> bytes { raw[0], raw[1], raw[2] };
             if (message.isNoteOn())
-                result.push_back ({ sample, CLAP_EVENT_NOTE_ON, message.getChannel(), message.getNoteNumber(),
-                                    message.getVelocity(), {} });
+                result.push_back ({ sample,
+                                    CLAP_EVENT_NOTE_ON,
+                                    message.getChannel(),
+                                    message.getNoteNumber(),
+                                    message.getVelocity(),
+                                    {} });
             else if (message.isNoteOff())
-                result.push_back ({ sample, CLAP_EVENT_NOTE_OFF, message.getChannel(), message.getNoteNumber(),
-                                    message.getVelocity(), {} });
+                result.push_back ({ sample,
+                                    CLAP_EVENT_NOTE_OFF,
+                                    message.getChannel(),
+                                    message.getNoteNumber(),
+                                    message.getVelocity(),
+                                    {} });
             else
                 result.push_back ({ sample, CLAP_EVENT_MIDI, message.getChannel(), raw[1], raw[2], bytes });
         }
@@ -56,8 +64,7 @@ namespace
         Reference() { harness.prepare (rate, static_cast<int> (blockSize)); }
 
         // Renders one block, in parts of the given lengths with the action between them.
-        template <typename Between>
-        void renderBlock (std::uint32_t first, std::uint32_t second, Between&& between)
+        template <typename Between> void renderBlock (std::uint32_t first, std::uint32_t second, Between&& between)
         {
             if (transport.playing)
                 harness.playHead.play (transport.quarterNotes(), transport.tempo);
@@ -66,8 +73,8 @@ namespace
             const auto toQuarterNotes = [] (clap_beattime beats)
             { return static_cast<double> (beats) / static_cast<double> (CLAP_BEATTIME_FACTOR); };
             harness.playHead.position->setIsLooping (transport.looping);
-            harness.playHead.position->setLoopPoints (
-                juce::AudioPlayHead::LoopPoints { toQuarterNotes (transport.loopStart), toQuarterNotes (transport.loopEnd) });
+            harness.playHead.position->setLoopPoints (juce::AudioPlayHead::LoopPoints {
+                toQuarterNotes (transport.loopStart), toQuarterNotes (transport.loopEnd) });
             keep (harness.renderBlock (static_cast<int> (first)));
             between();
             if (second > 0)
@@ -101,8 +108,12 @@ namespace
         for (int i = 0; i < pattern.numSteps; ++i)
         {
             const auto& step = pattern.steps[static_cast<std::size_t> (i)];
-            notes.push_back ({ cycleStart + static_cast<std::int64_t> (step.start) * samplesPerTick, CLAP_EVENT_NOTE_ON, 1,
-                               step.pitch, step.velocity, {} });
+            notes.push_back ({ cycleStart + static_cast<std::int64_t> (step.start) * samplesPerTick,
+                               CLAP_EVENT_NOTE_ON,
+                               1,
+                               step.pitch,
+                               step.velocity,
+                               {} });
         }
         return notes;
     }
@@ -130,8 +141,7 @@ namespace
     }
 
     // Blocks, and the host's main loop between them, until the condition holds; false after 5 s.
-    template <typename Condition>
-    bool playUntil (HostedClap& plugin, Condition&& condition)
+    template <typename Condition> bool playUntil (HostedClap& plugin, Condition&& condition)
     {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (5);
         while (! condition())
@@ -347,7 +357,8 @@ TEST (ClapPlugin, playsIncomingNotesWhileStoppedAsTheProcessorPlaysThem)
         std::vector<float> expected;
         for (int block = 0; block < 21; ++block)
         {
-            const auto audio = reference.renderBlock (static_cast<int> (blockSize), block == 0 ? incoming : juce::MidiBuffer {});
+            const auto audio =
+                reference.renderBlock (static_cast<int> (blockSize), block == 0 ? incoming : juce::MidiBuffer {});
             expected.insert (expected.end(), audio.getReadPointer (0), audio.getReadPointer (0) + blockSize);
         }
 
@@ -396,7 +407,8 @@ TEST (ClapPlugin, describesAllParametersInTheirOwnUnits)
     KestovanProcessor processor;
     for (std::uint32_t i = 0; i < 29; ++i)
     {
-        const auto& parameter = dynamic_cast<juce::RangedAudioParameter&> (*processor.getParameters()[static_cast<int> (i)]);
+        const auto& parameter =
+            dynamic_cast<juce::RangedAudioParameter&> (*processor.getParameters()[static_cast<int> (i)]);
         const auto& range = parameter.getNormalisableRange();
         const auto defaultValue = static_cast<double> (parameter.convertFrom0to1 (parameter.getDefaultValue()));
         const bool continuous = dynamic_cast<const juce::AudioParameterFloat*> (&parameter) != nullptr;
@@ -441,7 +453,8 @@ TEST (ClapPlugin, playsTheNewPatternAfterTheHostChangesRoot)
     const auto changed = generatePattern ({ 5, 1, 0, 2, 2, 0 }, Seeds {});
     plugin.input.param (17, rootId, 5.0);
     const auto changedAt = plugin.samplesRendered;
-    ASSERT_TRUE (playUntil (plugin, [&]
+    ASSERT_TRUE (playUntil (plugin,
+                            [&]
                             {
                                 const auto heard = noteOnsFrom (plugin.notes, changedAt, plugin.samplesRendered);
                                 return std::any_of (heard.begin(), heard.end(),
@@ -516,7 +529,8 @@ TEST (ClapPlugin, reportsARollAsOneGestureForEachOfTheTenRequestParameters)
         if (plugin.testHost.flushRequests.exchange (0) > 0)
         {
             OutputEvents out;
-            plugin.extension<clap_plugin_params_t> (CLAP_EXT_PARAMS)->flush (plugin.plugin, InputEvents().list(), out.list());
+            plugin.extension<clap_plugin_params_t> (CLAP_EXT_PARAMS)
+                ->flush (plugin.plugin, InputEvents().list(), out.list());
             plugin.reports.insert (plugin.reports.end(), out.events.begin(), out.events.end());
         }
     }
@@ -571,7 +585,8 @@ TEST (ClapPlugin, ignoresADamagedStateWhole)
 
     auto flipped = good;
     flipped.at (flipped.size() / 2) ^= 0x5a;
-    const std::vector<std::uint8_t> truncated (good.begin(), good.begin() + static_cast<std::ptrdiff_t> (good.size() / 2));
+    const std::vector<std::uint8_t> truncated (good.begin(),
+                                               good.begin() + static_cast<std::ptrdiff_t> (good.size() / 2));
 
     struct Case
     {

@@ -19,7 +19,8 @@ namespace
     }
 
     const clap_host_params_t hostParams {
-        [] (const clap_host_t* host, clap_param_rescan_flags flags) { hostOf (host).parameterRescans.push_back (flags); },
+        [] (const clap_host_t* host, clap_param_rescan_flags flags)
+        { hostOf (host).parameterRescans.push_back (flags); },
         [] (const clap_host_t*, clap_id, clap_param_clear_flags) {},
         [] (const clap_host_t* host) { ++hostOf (host).flushRequests; },
     };
@@ -137,10 +138,10 @@ TestHost::TestHost()
 
 void TestHost::runMainLoop (const clap_plugin_t* plugin, std::chrono::milliseconds duration)
 {
-    const auto* fdSupport = static_cast<const clap_plugin_posix_fd_support_t*> (
-        plugin->get_extension (plugin, CLAP_EXT_POSIX_FD_SUPPORT));
-    const auto* timerSupport = static_cast<const clap_plugin_timer_support_t*> (
-        plugin->get_extension (plugin, CLAP_EXT_TIMER_SUPPORT));
+    const auto* fdSupport =
+        static_cast<const clap_plugin_posix_fd_support_t*> (plugin->get_extension (plugin, CLAP_EXT_POSIX_FD_SUPPORT));
+    const auto* timerSupport =
+        static_cast<const clap_plugin_timer_support_t*> (plugin->get_extension (plugin, CLAP_EXT_TIMER_SUPPORT));
     const auto end = std::chrono::steady_clock::now() + duration;
 
     do
@@ -170,8 +171,7 @@ void TestHost::runMainLoop (const clap_plugin_t* plugin, std::chrono::millisecon
     } while (std::chrono::steady_clock::now() < end);
 }
 
-void InputEvents::note (std::uint16_t type, std::uint32_t time, std::int16_t key, double velocity,
-                        std::int16_t channel)
+void InputEvents::note (std::uint16_t type, std::uint32_t time, std::int16_t key, double velocity, std::int16_t channel)
 {
     AnyEvent event {};
     event.note.header = { sizeof (clap_event_note_t), time, CLAP_CORE_EVENT_SPACE_ID, type, 0 };
@@ -197,7 +197,8 @@ void InputEvents::midi (std::uint32_t time, std::uint8_t status, std::uint8_t da
 void InputEvents::param (std::uint32_t time, clap_id id, double value)
 {
     AnyEvent event {};
-    event.param.header = { sizeof (clap_event_param_value_t), time, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0 };
+    event.param.header = { sizeof (clap_event_param_value_t), time, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE,
+                           0 };
     event.param.param_id = id;
     event.param.note_id = -1;
     event.param.port_index = -1;
@@ -211,7 +212,8 @@ void InputEvents::transport (std::uint32_t time, const clap_event_transport_t& t
 {
     AnyEvent event {};
     event.transport = transport;
-    event.transport.header = { sizeof (clap_event_transport_t), time, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_TRANSPORT, 0 };
+    event.transport.header = { sizeof (clap_event_transport_t), time, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_TRANSPORT,
+                               0 };
     events.push_back (event);
 }
 
@@ -378,10 +380,15 @@ void HostedClap::finishBlock()
     {
         const auto sample = samplesRendered + event.time;
         if (event.type == CLAP_EVENT_NOTE_ON || event.type == CLAP_EVENT_NOTE_OFF)
-            notes.push_back ({ sample, event.type, event.channel + 1, event.key,
-                               static_cast<int> (std::lround (event.value * 127.0)), {} });
+            notes.push_back ({ sample,
+                               event.type,
+                               event.channel + 1,
+                               event.key,
+                               static_cast<int> (std::lround (event.value * 127.0)),
+                               {} });
         else if (event.type == CLAP_EVENT_MIDI)
-            notes.push_back ({ sample, event.type, (event.midi[0] & 0x0f) + 1, event.midi[1], event.midi[2], event.midi });
+            notes.push_back (
+                { sample, event.type, (event.midi[0] & 0x0f) + 1, event.midi[1], event.midi[2], event.midi });
         else
             reports.push_back (event);
     }
@@ -429,7 +436,8 @@ void HostedClap::flushParameter (clap_id id, double value)
 std::vector<std::uint8_t> HostedClap::saveState() const
 {
     std::vector<std::uint8_t> bytes;
-    clap_ostream_t stream { &bytes, [] (const clap_ostream_t* s, const void* data, std::uint64_t size) -> std::int64_t
+    clap_ostream_t stream { &bytes,
+                            [] (const clap_ostream_t* s, const void* data, std::uint64_t size) -> std::int64_t
                             {
                                 auto& target = *static_cast<std::vector<std::uint8_t>*> (s->ctx);
                                 const auto* begin = static_cast<const std::uint8_t*> (data);
@@ -446,7 +454,8 @@ std::vector<std::uint8_t> HostedClap::saveState() const
 bool HostedClap::loadState (const std::vector<std::uint8_t>& bytes, std::size_t chunk, bool failReading) const
 {
     ByteSource source { bytes, chunk, failReading };
-    clap_istream_t stream { &source, [] (const clap_istream_t* s, void* buffer, std::uint64_t size) -> std::int64_t
+    clap_istream_t stream { &source,
+                            [] (const clap_istream_t* s, void* buffer, std::uint64_t size) -> std::int64_t
                             {
                                 auto& from = *static_cast<ByteSource*> (s->ctx);
                                 if (from.fail && from.position > 0)

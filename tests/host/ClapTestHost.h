@@ -170,8 +170,7 @@ public:
     HostedClap (const HostedClap&) = delete;
     HostedClap& operator= (const HostedClap&) = delete;
 
-    template <typename Extension>
-    const Extension* extension (const char* id) const
+    template <typename Extension> const Extension* extension (const char* id) const
     {
         return static_cast<const Extension*> (plugin->get_extension (plugin, id));
     }
