@@ -145,6 +145,17 @@ void SynthVoice::releaseNote (std::int32_t noteNumber)
 
 float SynthVoice::renderSample()
 {
+    return static_cast<float> (renderValue());
+}
+
+void SynthVoice::renderBlock (double* destination, std::int32_t numSamples)
+{
+    for (std::int32_t i = 0; i < numSamples; ++i)
+        destination[i] = renderValue();
+}
+
+double SynthVoice::renderValue()
+{
     for (auto* smoother :
          { &smoothVolume, &smoothLogCutoff, &smoothResonance, &smoothEnvMod, &smoothDecay, &smoothAccent, &smoothDrive,
            &smoothGlide, &smoothFamily, &smoothSoundGain, &smoothVelocityGain, &smoothAccentFlag })
@@ -185,7 +196,7 @@ float SynthVoice::renderSample()
                                         * (1.0 + accentAmplitudeBoost * accentAmount) };
 
     const auto decimated = renderSignalPath (signalPath, controls, sampleRate);
-    return static_cast<float> (smoothVolume.current * decimated * smoothSoundGain.current);
+    return smoothVolume.current * decimated * smoothSoundGain.current;
 }
 
 void SynthVoice::aimSmoothersAtParams()
