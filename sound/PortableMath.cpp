@@ -174,30 +174,13 @@ double log (double x)
     const auto f = fromBits (mantissaBits) - 1.0;
     const auto s = f / (2.0 + f);
     const auto z = s * s;
-    const auto r =
-        z
-        * (0x1.5555555555555p-1
-           + z
-                 * (0x1.999999999999ap-2
-                    + z
-                          * (0x1.2492492492492p-2
-                             + z
-                                   * (0x1.c71c71c71c71cp-3
-                                      + z
-                                            * (0x1.745d1745d1746p-3
-                                               + z
-                                                     * (0x1.3b13b13b13b14p-3
-                                                        + z
-                                                              * (0x1.1111111111111p-3
-                                                                 + z
-                                                                       * (0x1.e1e1e1e1e1e1ep-4
-                                                                          + z
-                                                                                * (0x1.af286bca1af28p-4
-                                                                                   + z
-                                                                                         * (0x1.8618618618618p-4
-                                                                                            + z
-                                                                                                  * (0x1.642c8590b2164p-4
-                                                                                                     + z * 0x1.47ae147ae147bp-4)))))))))));
+    // Taylor coefficients of (2 atanh(s) - 2s) / s^3 in s^2.
+    constexpr std::array<double, 12> atanhTaylor {
+        0x1.5555555555555p-1, 0x1.999999999999ap-2, 0x1.2492492492492p-2, 0x1.c71c71c71c71cp-3,
+        0x1.745d1745d1746p-3, 0x1.3b13b13b13b14p-3, 0x1.1111111111111p-3, 0x1.e1e1e1e1e1e1ep-4,
+        0x1.af286bca1af28p-4, 0x1.8618618618618p-4, 0x1.642c8590b2164p-4, 0x1.47ae147ae147bp-4,
+    };
+    const auto r = z * detail::polynomial (z, atanhTaylor);
     const auto halfSquare = 0.5 * f * f;
     const auto k = static_cast<double> (exponent);
     constexpr double ln2High = 0x1.62e42fee00000p-1; // 32 bits: k x high is exact
@@ -219,35 +202,13 @@ double tan (double x)
     const auto z = high * high;
 
     // A Chebyshev fit of (tan(x) - x) / x^3 in x^2 on [0, (pi/4)^2].
-    const auto q =
-        0x1.5555555555555p-2
-        + z
-              * (0x1.1111111111099p-3
-                 + z
-                       * (0x1.ba1ba1ba29c21p-5
-                          + z
-                                * (0x1.664f487d825e1p-6
-                                   + z
-                                         * (0x1.226e3662c71bfp-7
-                                            + z
-                                                  * (0x1.d6d3944502de5p-9
-                                                     + z
-                                                           * (0x1.7da7fa99fca91p-10
-                                                              + z
-                                                                    * (0x1.351b7f935bf85p-11
-                                                                       + z
-                                                                             * (0x1.f9e369939f5edp-13
-                                                                                + z
-                                                                                      * (0x1.796ce0408401dp-14
-                                                                                         + z
-                                                                                               * (0x1.d24dfe20bc85bp-15
-                                                                                                  + z
-                                                                                                        * (-0x1.718e379a38132p-17
-                                                                                                           + z
-                                                                                                                 * (0x1.3251e75204828p-15
-                                                                                                                    + z
-                                                                                                                          * (-0x1.3347cc60aa3fcp-16
-                                                                                                                             + z * 0x1.1ca765e4c0039p-17)))))))))))));
+    constexpr std::array<double, 15> tanFit {
+        0x1.5555555555555p-2,  0x1.1111111111099p-3,   0x1.ba1ba1ba29c21p-5,  0x1.664f487d825e1p-6,
+        0x1.226e3662c71bfp-7,  0x1.d6d3944502de5p-9,   0x1.7da7fa99fca91p-10, 0x1.351b7f935bf85p-11,
+        0x1.f9e369939f5edp-13, 0x1.796ce0408401dp-14,  0x1.d24dfe20bc85bp-15, -0x1.718e379a38132p-17,
+        0x1.3251e75204828p-15, -0x1.3347cc60aa3fcp-16, 0x1.1ca765e4c0039p-17,
+    };
+    const auto q = detail::polynomial (z, tanFit);
 
     // tan(high + low) = tan(high) + low (1 + tan^2(high)), kept as an unevaluated sum.
     const auto correction = high * z * q + angle.low * (1.0 + z);

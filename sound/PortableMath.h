@@ -2,6 +2,7 @@
 
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 
 // The voice's transcendental functions. The platform's math libraries differ in their last bits from
@@ -31,6 +32,15 @@ namespace detail
     inline double withSignOf (double value, double sign)
     {
         return fromBits ((toBits (value) & 0x7fffffffffffffffULL) | (toBits (sign) & 0x8000000000000000ULL));
+    }
+
+    // c[0] + x (c[1] + x (c[2] + ...)), evaluated from the innermost term out.
+    template <std::size_t count> inline double polynomial (double x, const std::array<double, count>& c)
+    {
+        auto result = c[count - 1];
+        for (auto i = count - 1; i-- > 0;)
+            result = result * x + c[i];
+        return result;
     }
 
     // Adding this to a double below 2^51 in magnitude rounds it to an integer that sits in the low
@@ -143,23 +153,13 @@ namespace detail
     inline double sinKernel (double high, double low)
     {
         const auto z = high * high;
-        const auto p =
-            -0x1.5555555555555p-3
-            + z
-                  * (0x1.1111111111111p-7
-                     + z
-                           * (-0x1.a01a01a01a01ap-13
-                              + z
-                                    * (0x1.71de3a556c734p-19
-                                       + z
-                                             * (-0x1.ae64567f544e4p-26
-                                                + z
-                                                      * (0x1.6124613a86d09p-33
-                                                         + z
-                                                               * (-0x1.ae7f3e733b81fp-41
-                                                                  + z
-                                                                        * (0x1.952c77030ad4ap-49
-                                                                           + z * -0x1.2f49b46814157p-57)))))));
+        // Taylor coefficients of (sin x - x) / x^3 in x^2.
+        constexpr std::array<double, 9> sinTaylor {
+            -0x1.5555555555555p-3,  0x1.1111111111111p-7,   -0x1.a01a01a01a01ap-13,
+            0x1.71de3a556c734p-19,  -0x1.ae64567f544e4p-26, 0x1.6124613a86d09p-33,
+            -0x1.ae7f3e733b81fp-41, 0x1.952c77030ad4ap-49,  -0x1.2f49b46814157p-57,
+        };
+        const auto p = polynomial (z, sinTaylor);
         return high + (low * (1.0 - 0.5 * z) + high * z * p);
     }
 
@@ -167,23 +167,13 @@ namespace detail
     inline double cosKernel (double high, double low)
     {
         const auto z = high * high;
-        const auto q =
-            0x1.5555555555555p-5
-            + z
-                  * (-0x1.6c16c16c16c17p-10
-                     + z
-                           * (0x1.a01a01a01a01ap-16
-                              + z
-                                    * (-0x1.27e4fb7789f5cp-22
-                                       + z
-                                             * (0x1.1eed8eff8d898p-29
-                                                + z
-                                                      * (-0x1.93974a8c07c9dp-37
-                                                         + z
-                                                               * (0x1.ae7f3e733b81fp-45
-                                                                  + z
-                                                                        * (-0x1.6827863b97d97p-53
-                                                                           + z * 0x1.e542ba4020225p-62)))))));
+        // Taylor coefficients of (cos x - 1 + x^2/2) / x^4 in x^2.
+        constexpr std::array<double, 9> cosTaylor {
+            0x1.5555555555555p-5,   -0x1.6c16c16c16c17p-10, 0x1.a01a01a01a01ap-16,
+            -0x1.27e4fb7789f5cp-22, 0x1.1eed8eff8d898p-29,  -0x1.93974a8c07c9dp-37,
+            0x1.ae7f3e733b81fp-45,  -0x1.6827863b97d97p-53, 0x1.e542ba4020225p-62,
+        };
+        const auto q = polynomial (z, cosTaylor);
         const auto half = 0.5 * z;
         const auto w = 1.0 - half;
         // (1 - w) - half recovers what rounding w lost.
@@ -270,27 +260,12 @@ inline double tanh (double x)
     {
         // A Chebyshev fit of (tanh(x) - x) / x^3 in x^2 on [0, 0.625^2].
         const auto z = x * x;
-        const auto q =
-            -0x1.5555555555553p-2
-            + z
-                  * (0x1.11111111107acp-3
-                     + z
-                           * (-0x1.ba1ba1b92a52cp-5
-                              + z
-                                    * (0x1.664f4836ffb5ep-6
-                                       + z
-                                             * (-0x1.226e29216080bp-7
-                                                + z
-                                                      * (0x1.d6d17faac7499p-9
-                                                         + z
-                                                               * (-0x1.7d80275a99754p-10
-                                                                  + z
-                                                                        * (0x1.33fc7f7473d21p-11
-                                                                           + z
-                                                                                 * (-0x1.e3f90249802dbp-13
-                                                                                    + z
-                                                                                          * (0x1.4ddd5fb800f82p-14
-                                                                                             + z * -0x1.21522c06d082ap-16)))))))));
+        constexpr std::array<double, 11> tanhFit {
+            -0x1.5555555555553p-2,  0x1.11111111107acp-3,  -0x1.ba1ba1b92a52cp-5,  0x1.664f4836ffb5ep-6,
+            -0x1.226e29216080bp-7,  0x1.d6d17faac7499p-9,  -0x1.7d80275a99754p-10, 0x1.33fc7f7473d21p-11,
+            -0x1.e3f90249802dbp-13, 0x1.4ddd5fb800f82p-14, -0x1.21522c06d082ap-16,
+        };
+        const auto q = detail::polynomial (z, tanhFit);
         return x + x * z * q;
     }
 
