@@ -55,7 +55,9 @@ ClapInstance::ClapInstance (const clap_host_t& hostToUse, const clap_plugin_desc
 
 ClapInstance::~ClapInstance()
 {
-    // The processor goes first: its worker, which may be reporting a change, stops with it.
+    // The editor goes before the processor it shows; the processor before the rest: its worker, which
+    // may be reporting a change, stops with it.
+    destroyGui();
     processor.reset();
 #if JUCE_LINUX || JUCE_BSD
     eventLoop.reset();
@@ -90,6 +92,7 @@ bool ClapInstance::init()
 
     hostParams = hostExtension<clap_host_params_t> (host, CLAP_EXT_PARAMS);
     hostLatency = hostExtension<clap_host_latency_t> (host, CLAP_EXT_LATENCY);
+    hostGui = hostExtension<clap_host_gui_t> (host, CLAP_EXT_GUI);
     processor->juce::AudioProcessor::addListener (this);
     return true;
 }
@@ -154,6 +157,8 @@ const void* ClapInstance::getExtension (const char* id)
         return &paramsExtension;
     if (is (CLAP_EXT_STATE))
         return &stateExtension;
+    if (is (CLAP_EXT_GUI))
+        return &guiExtension;
 #if JUCE_LINUX || JUCE_BSD
     if (is (CLAP_EXT_TIMER_SUPPORT))
         return &timerSupportExtension;

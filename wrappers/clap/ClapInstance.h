@@ -30,7 +30,7 @@ namespace kestovan::clap
 // Parameter ids are the parameters' indices, 0 to 28, in the fixed order of the identifier table:
 // that order is as much a contract as the identifiers themselves, and an index finds its parameter
 // on the audio thread without a lookup.
-class ClapInstance final : private juce::AudioProcessorListener
+class ClapInstance final : private juce::AudioProcessorListener, private juce::ComponentListener
 {
 public:
     // [thread-safe] The factory's create call: the host's callbacks may not be used yet.
@@ -88,6 +88,28 @@ private:
     bool saveState (const clap_ostream_t* stream); // [main-thread]
     bool loadState (const clap_istream_t* stream); // [main-thread]
 
+    // GUI: the instrument's editor, embedded in a window of the host's.
+    bool isGuiApiSupported (const char* api, bool isFloating);        // [main-thread]
+    bool preferredGuiApi (const char** api, bool* isFloating);        // [main-thread]
+    bool createGui (const char* api, bool isFloating);                // [main-thread]
+    void destroyGui();                                                // [main-thread]
+    bool setGuiScale (double scale);                                  // [main-thread]
+    bool guiSize (std::uint32_t* width, std::uint32_t* height);       // [main-thread]
+    bool canResizeGui();                                              // [main-thread]
+    bool guiResizeHints (clap_gui_resize_hints_t* hints);             // [main-thread]
+    bool adjustGuiSize (std::uint32_t* width, std::uint32_t* height); // [main-thread]
+    bool setGuiSize (std::uint32_t width, std::uint32_t height);      // [main-thread]
+    bool setGuiParent (const clap_window_t* window);                  // [main-thread]
+    bool setGuiTransient (const clap_window_t* window);               // [main-thread]
+    void suggestGuiTitle (const char* title);                         // [main-thread]
+    bool showGui();                                                   // [main-thread]
+    bool hideGui();                                                   // [main-thread]
+
+    // Physical pixels of the host's window per logical pixel of the editor. [main-thread]
+    double guiScale() const;
+    // The editor changed its own size: the host's window follows. [main-thread]
+    void componentMovedOrResized (juce::Component& component, bool wasMoved, bool wasResized) override;
+
 #if JUCE_LINUX || JUCE_BSD
     void onTimer (clap_id timerId);                  // [main-thread]
     void onFd (int fd, clap_posix_fd_flags_t flags); // [main-thread]
@@ -122,6 +144,7 @@ private:
     static const clap_plugin_tail_t tailExtension;
     static const clap_plugin_params_t paramsExtension;
     static const clap_plugin_state_t stateExtension;
+    static const clap_plugin_gui_t guiExtension;
 #if JUCE_LINUX || JUCE_BSD
     static const clap_plugin_timer_support_t timerSupportExtension;
     static const clap_plugin_posix_fd_support_t posixFdSupportExtension;
@@ -131,12 +154,15 @@ private:
     clap_plugin_t clapPlugin {};
     const clap_host_params_t* hostParams = nullptr;
     const clap_host_latency_t* hostLatency = nullptr;
+    const clap_host_gui_t* hostGui = nullptr;
 
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juceInitialiser;
 #if JUCE_LINUX || JUCE_BSD
     std::unique_ptr<HostEventLoop> eventLoop;
 #endif
     std::unique_ptr<KestovanProcessor> processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    bool applyingHostSize = false;
     std::array<juce::RangedAudioParameter*, numParameters> parameters {};
     std::array<std::atomic<float>*, numParameters> rawValues {};
 
