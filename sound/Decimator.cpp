@@ -1,5 +1,7 @@
 #include "Decimator.h"
 
+#include "PortableMath.h"
+
 #include <cmath>
 #include <cstddef>
 #include <numbers>
@@ -56,9 +58,10 @@ DecimatorTaps designDecimatorTaps()
     {
         const auto n = static_cast<double> (i - centreTap);
         const auto ideal = i == centreTap ? 2.0 * cutoffPerOversampledRate
-                                          : std::sin (2.0 * cutoffPerOversampledRate * pi * n) / (pi * n);
+                                          : portable::sin (2.0 * cutoffPerOversampledRate * pi * n) / (pi * n);
         const auto x = static_cast<double> (i);
-        const auto window = 0.42 - 0.5 * std::cos (2.0 * pi * x / span) + 0.08 * std::cos (4.0 * pi * x / span);
+        const auto window =
+            0.42 - 0.5 * portable::cos (2.0 * pi * x / span) + 0.08 * portable::cos (4.0 * pi * x / span);
 
         taps[static_cast<std::size_t> (i)] = ideal * window;
         total += ideal * window;

@@ -1,6 +1,7 @@
 #include "Envelope.h"
 
 #include "Denormals.h"
+#include "PortableMath.h"
 #include "Smoother.h"
 
 #include <algorithm>
@@ -29,12 +30,12 @@ double advanceEnvelope (Envelope& envelope, double decaySeconds, double target)
     {
         const auto seconds = std::max (decaySeconds, envelopeMinDecaySeconds);
         envelope.level =
-            target + (envelope.level - target) * std::exp (-lnOneHundred / (seconds * envelope.sampleRate));
+            target + (envelope.level - target) * portable::exp (-lnOneHundred / (seconds * envelope.sampleRate));
         break;
     }
 
     case EnvelopeStage::release:
-        envelope.level *= std::exp (-lnTenThousand / (envelope.sampleRate * envelopeReleaseSeconds));
+        envelope.level *= portable::exp (-lnTenThousand / (envelope.sampleRate * envelopeReleaseSeconds));
 
         if (envelope.level < envelopeSilence)
         {

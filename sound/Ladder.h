@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Denormals.h"
+#include "PortableMath.h"
 
 #include <algorithm>
 #include <array>
@@ -44,7 +45,7 @@ inline double processLadder (Ladder& ladder, double input)
         if (! (nextArgument == argument))
         {
             argument = nextArgument;
-            t = std::tanh (argument);
+            t = portable::tanh (argument);
         }
 
         const auto next = std::clamp (u - (u - t) / (1.0 + k * g4 * (1.0 - t * t)), -1.0, 1.0);

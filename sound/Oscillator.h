@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PortableMath.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -58,7 +60,7 @@ inline OscillatorOutput advanceOscillator (Oscillator& oscillator, double freque
         2.0 * dt * (square + oscillator.previousSquare) + (1.0 - triangleLeak * dt) * oscillator.triangle;
     oscillator.previousSquare = square;
 
-    const auto sine = std::sin (2.0 * std::numbers::pi * p);
+    const auto sine = portable::sin (2.0 * std::numbers::pi * p);
 
     oscillator.phase = p + dt;
     if (oscillator.phase >= 1.0)

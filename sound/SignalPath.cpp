@@ -1,5 +1,7 @@
 #include "SignalPath.h"
 
+#include "PortableMath.h"
+
 #include <cmath>
 
 namespace kestovan
@@ -16,7 +18,8 @@ namespace
     // A sine-based sub for Sub (family 0), saw with some square for Acid (family 1), crossfaded between.
     double blendSource (const OscillatorOutput& waves, double family)
     {
-        const auto sub = subTriangleLevel * std::tanh (subTriangleDrive * waves.triangle) + subSineLevel * waves.sine;
+        const auto sub =
+            subTriangleLevel * portable::tanh (subTriangleDrive * waves.triangle) + subSineLevel * waves.sine;
         const auto bright = brightSawLevel * waves.saw + brightSquareLevel * waves.square;
         return sub + (bright - sub) * family;
     }
@@ -55,8 +58,8 @@ double renderSignalPath (SignalPath& path, const SignalControls& controls, doubl
 
     for (auto& value : values)
     {
-        const auto driven = std::tanh (controls.postDrive * value);
-        value = std::tanh (processDcBlocker (path.dcBlocker, driven)) * controls.amplitude * outputLevel;
+        const auto driven = portable::tanh (controls.postDrive * value);
+        value = portable::tanh (processDcBlocker (path.dcBlocker, driven)) * controls.amplitude * outputLevel;
     }
 
     return decimate (path.decimator, values);

@@ -43,6 +43,10 @@ public:
     // The next output sample.
     float renderSample();
 
+    // The next numSamples output samples in double precision, as renderSample computes them before
+    // rounding to float.
+    void renderBlock (double* destination, std::int32_t numSamples);
+
     double getSampleRate() const { return sampleRate; }
     double getFrequency() const { return frequency; }
     double getTargetFrequency() const { return targetFrequency; }
@@ -55,6 +59,7 @@ public:
     const Ladder& getLadder() const { return signalPath.ladder; }
 
 private:
+    double renderValue();
     void aimSmoothersAtParams();
     double familyValue() const;
 

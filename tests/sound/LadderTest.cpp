@@ -38,7 +38,7 @@ namespace
         auto u = std::clamp ((x - k * sum) / (1.0 + k * g4), -1.0, 1.0);
         for (int step = 0; step < 6; ++step)
         {
-            const auto t = std::tanh (x - k * (g4 * u + sum));
+            const auto t = portable::tanh (x - k * (g4 * u + sum));
             u = std::clamp (u - (u - t) / (1.0 + k * g4 * (1.0 - t * t)), -1.0, 1.0);
         }
 
