@@ -153,6 +153,8 @@ const void* ClapInstance::getExtension (const char* id)
         return &latencyExtension;
     if (is (CLAP_EXT_TAIL))
         return &tailExtension;
+    if (is (CLAP_EXT_RENDER))
+        return &renderExtension;
     if (is (CLAP_EXT_PARAMS))
         return &paramsExtension;
     if (is (CLAP_EXT_STATE))
@@ -278,6 +280,24 @@ const clap_plugin_tail_t ClapInstance::tailExtension {
 std::uint32_t ClapInstance::tailInSamples()
 {
     return static_cast<std::uint32_t> (std::lround (processor->getTailLengthSeconds() * sampleRate));
+}
+
+const clap_plugin_render_t ClapInstance::renderExtension {
+    entry<&ClapInstance::hasHardRealtimeRequirement>,
+    entry<&ClapInstance::setRenderMode>,
+};
+
+bool ClapInstance::hasHardRealtimeRequirement()
+{
+    return false;
+}
+
+bool ClapInstance::setRenderMode (clap_plugin_render_mode mode)
+{
+    if (mode != CLAP_RENDER_REALTIME && mode != CLAP_RENDER_OFFLINE)
+        return false;
+    processor->setNonRealtime (mode == CLAP_RENDER_OFFLINE);
+    return true;
 }
 
 #if JUCE_LINUX || JUCE_BSD

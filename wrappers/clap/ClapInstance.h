@@ -25,7 +25,8 @@ namespace kestovan::clap
 // One plug-in instance as a CLAP host sees it: the C function tables of the plug-in and its
 // extensions, each entry a static trampoline into a member of this class, around one
 // KestovanProcessor made by createPluginFilter. Each member states the thread CLAP lets the host call
-// it from; those on the audio thread allocate nothing and take no lock.
+// it from; those on the audio thread allocate nothing and take no lock (unless the host renders
+// offline, when the processor takes its model lock at every block).
 //
 // Parameter ids are the parameters' indices, 0 to 28, in the fixed order of the identifier table:
 // that order is as much a contract as the identifiers themselves, and an index finds its parameter
@@ -74,6 +75,11 @@ private:
 
     std::uint32_t latencyInSamples(); // [main-thread]
     std::uint32_t tailInSamples();    // [main-thread, audio-thread]
+
+    // Offline, the processor brings its model in line with the parameters at every block, under its
+    // lock; in real time it never waits.
+    bool hasHardRealtimeRequirement();                 // [main-thread]
+    bool setRenderMode (clap_plugin_render_mode mode); // [main-thread]
 
     // Parameters.
     std::uint32_t parameterCount();                                                 // [main-thread]
@@ -142,6 +148,7 @@ private:
     static const clap_plugin_note_ports_t notePortsExtension;
     static const clap_plugin_latency_t latencyExtension;
     static const clap_plugin_tail_t tailExtension;
+    static const clap_plugin_render_t renderExtension;
     static const clap_plugin_params_t paramsExtension;
     static const clap_plugin_state_t stateExtension;
     static const clap_plugin_gui_t guiExtension;
