@@ -141,32 +141,27 @@ void ClapInstance::reset()
 
 const void* ClapInstance::getExtension (const char* id)
 {
-    const auto is = [id] (const char* name) { return id != nullptr && std::strcmp (id, name) == 0; };
-
-    if (is (CLAP_EXT_AUDIO_PORTS))
-        return &audioPortsExtension;
-    if (is (CLAP_EXT_AUDIO_PORTS_CONFIG))
-        return &audioPortsConfigExtension;
-    if (is (CLAP_EXT_NOTE_PORTS))
-        return &notePortsExtension;
-    if (is (CLAP_EXT_LATENCY))
-        return &latencyExtension;
-    if (is (CLAP_EXT_TAIL))
-        return &tailExtension;
-    if (is (CLAP_EXT_RENDER))
-        return &renderExtension;
-    if (is (CLAP_EXT_PARAMS))
-        return &paramsExtension;
-    if (is (CLAP_EXT_STATE))
-        return &stateExtension;
-    if (is (CLAP_EXT_GUI))
-        return &guiExtension;
+    struct Extension
+    {
+        const char* id;
+        const void* table;
+    };
+    static const Extension extensions[]
+    {
+        { CLAP_EXT_AUDIO_PORTS, &audioPortsExtension }, { CLAP_EXT_AUDIO_PORTS_CONFIG, &audioPortsConfigExtension },
+            { CLAP_EXT_NOTE_PORTS, &notePortsExtension }, { CLAP_EXT_LATENCY, &latencyExtension },
+            { CLAP_EXT_TAIL, &tailExtension }, { CLAP_EXT_RENDER, &renderExtension },
+            { CLAP_EXT_PARAMS, &paramsExtension }, { CLAP_EXT_STATE, &stateExtension }, { CLAP_EXT_GUI, &guiExtension },
 #if JUCE_LINUX || JUCE_BSD
-    if (is (CLAP_EXT_TIMER_SUPPORT))
-        return &timerSupportExtension;
-    if (is (CLAP_EXT_POSIX_FD_SUPPORT))
-        return &posixFdSupportExtension;
+            { CLAP_EXT_TIMER_SUPPORT, &timerSupportExtension }, { CLAP_EXT_POSIX_FD_SUPPORT, &posixFdSupportExtension },
 #endif
+    };
+
+    if (id == nullptr)
+        return nullptr;
+    for (const auto& extension : extensions)
+        if (std::strcmp (id, extension.id) == 0)
+            return extension.table;
     return nullptr;
 }
 

@@ -111,6 +111,7 @@ private:
     bool showGui();                                                   // [main-thread]
     bool hideGui();                                                   // [main-thread]
 
+    bool showEditor (bool shouldBeVisible); // [main-thread]
     // Physical pixels of the host's window per logical pixel of the editor. [main-thread]
     double guiScale() const;
     // The editor changed its own size: the host's window follows. [main-thread]
