@@ -9,9 +9,6 @@ namespace kestovan::clap
 {
 namespace
 {
-    // The host's note and MIDI events of one stretch of a block go into a buffer with this much room.
-    constexpr int reservedMidiBytes = 65536;
-
     // The port configurations a host may choose between; the first is the default.
     struct PortsConfig
     {
@@ -113,7 +110,7 @@ bool ClapInstance::activate (double rate, std::uint32_t, std::uint32_t maxFrames
     processor->setRateAndBufferSizeDetails (rate, blockSize);
     processor->prepareToPlay (rate, blockSize);
     midi.clear();
-    midi.ensureSize (reservedMidiBytes);
+    midi.ensureSize (incomingMidiBytes);
     active = true;
 
     if (hostLatency != nullptr && processor->getLatencySamples() != latencyBefore)

@@ -174,6 +174,10 @@ private:
     std::array<juce::RangedAudioParameter*, numParameters> parameters {};
     std::array<std::atomic<float>*, numParameters> rawValues {};
 
+    // The host's note and MIDI events of one stretch of a block take at most this much room: what the
+    // instance reserves in its own buffer, and well within what the processor reserves in the two it
+    // swaps in, so taking them allocates nothing.
+    static constexpr int incomingMidiBytes = 65536;
     ClapPlayHead playHead;
     juce::MidiBuffer midi;
     bool active = false;
