@@ -43,6 +43,25 @@ namespace detail
         return result;
     }
 
+    // The same polynomial by Estrin's scheme: terms paired up in powers x, x^2, x^4, ..., a shorter
+    // chain of dependent operations where latency counts.
+    template <std::size_t count> inline double estrin (double x, const std::array<double, count>& c)
+    {
+        if constexpr (count == 1)
+        {
+            return c[0];
+        }
+        else
+        {
+            std::array<double, (count + 1) / 2> pairs {};
+            for (std::size_t i = 0; i < count / 2; ++i)
+                pairs[i] = c[2 * i] + c[2 * i + 1] * x;
+            if constexpr (count % 2 == 1)
+                pairs[count / 2] = c[count - 1];
+            return estrin (x * x, pairs);
+        }
+    }
+
     // Adding this to a double below 2^51 in magnitude rounds it to an integer that sits in the low
     // bits of the sum.
     inline constexpr double roundingShift = 0x1.8p52;
@@ -83,10 +102,9 @@ namespace detail
     // e^r - 1 for |r| <= ln 2 / 128.
     inline double expm1Small (double r)
     {
-        const auto r2 = r * r;
-        const auto tail =
-            0x1.5555555555555p-3 + r * (0x1.5555555555555p-5 + r * (0x1.1111111111111p-7 + r * 0x1.6c16c16c16c17p-10));
-        return r + r2 * (0.5 + r * tail);
+        constexpr std::array<double, 5> taylorTail { 0.5, 0x1.5555555555555p-3, 0x1.5555555555555p-5,
+                                                     0x1.1111111111111p-7, 0x1.6c16c16c16c17p-10 };
+        return r + r * r * estrin (r, taylorTail);
     }
 
     // 2^(n/64) x (1 + p), with the scaling split when 2^(n/64) leaves the normal range.
@@ -265,7 +283,7 @@ inline double tanh (double x)
             -0x1.226e29216080bp-7,  0x1.d6d17faac7499p-9,  -0x1.7d80275a99754p-10, 0x1.33fc7f7473d21p-11,
             -0x1.e3f90249802dbp-13, 0x1.4ddd5fb800f82p-14, -0x1.21522c06d082ap-16,
         };
-        const auto q = detail::polynomial (z, tanhFit);
+        const auto q = detail::estrin (z, tanhFit);
         return x + x * z * q;
     }
 

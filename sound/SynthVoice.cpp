@@ -167,25 +167,27 @@ double SynthVoice::renderValue()
     const auto glide = smoothGlide.current;
     const auto accentAmount = smoothAccent.current * smoothAccentFlag.current;
 
-    const auto amplitude = advanceEnvelope (ampEnvelope, decay, subSustain + acidExtraSustain * familyBlend);
+    const auto amplitude =
+        advanceEnvelope (ampEnvelope, decay, subSustain + acidExtraSustain * familyBlend, ampEnvelopeExps);
     const auto filterLevel =
-        advanceEnvelope (filterEnvelope, (subFilterDecayScale + acidExtraFilterDecayScale * familyBlend) * decay, 0.0);
+        advanceEnvelope (filterEnvelope, (subFilterDecayScale + acidExtraFilterDecayScale * familyBlend) * decay, 0.0,
+                         filterEnvelopeExps);
 
     if (sliding && glide > minGlideSeconds)
         frequency =
-            targetFrequency + (frequency - targetFrequency) * portable::exp (-lnOneHundred / (glide * sampleRate));
+            targetFrequency + (frequency - targetFrequency) * glideFactor (-lnOneHundred / (glide * sampleRate));
     else
         frequency = targetFrequency;
 
     const auto envModOctaves = (subEnvModOctaves + acidExtraEnvModOctaves * familyBlend) * smoothEnvMod.current
                                * filterLevel * (1.0 + accentEnvModBoost * accentAmount);
     const auto cutoff =
-        std::clamp (portable::exp2 (envModOctaves) * portable::exp (smoothLogCutoff.current), cutoffRange.minimum,
+        std::clamp (envModFactor (envModOctaves) * baseCutoff (smoothLogCutoff.current), cutoffRange.minimum,
                     std::min (maxFrequencyPerSampleRate * sampleRate, cutoffRange.maximum));
 
     // The cutoff is pre-warped for the oversampled rate the filter runs at.
     auto& ladder = signalPath.ladder;
-    const auto g = portable::tan (std::numbers::pi * cutoff / (oversamplingFactor * sampleRate));
+    const auto g = prewarpedCutoff (std::numbers::pi * cutoff / (oversamplingFactor * sampleRate));
     ladder.gain = g / (1.0 + g);
     ladder.feedback =
         std::clamp ((subResonanceScale + acidExtraResonanceScale * familyBlend) * smoothResonance.current, 0.0, 1.0)

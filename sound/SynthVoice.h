@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Envelope.h"
+#include "KeptResult.h"
 #include "SampleRates.h"
 #include "SignalPath.h"
 #include "Smoother.h"
@@ -88,5 +89,12 @@ private:
     Envelope ampEnvelope;
     Envelope filterEnvelope;
     SignalPath signalPath;
+
+    EnvelopeExps ampEnvelopeExps;
+    EnvelopeExps filterEnvelopeExps;
+    KeptExp glideFactor;
+    KeptExp baseCutoff;
+    KeptResult<portable::exp2> envModFactor;
+    KeptResult<portable::tan> prewarpedCutoff;
 };
 } // namespace kestovan

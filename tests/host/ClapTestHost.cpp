@@ -71,21 +71,19 @@ namespace
         [] (const clap_host_t*, bool) {},
     };
 
-    const void* CLAP_ABI hostExtension (const clap_host_t*, const char* id)
+    const void* CLAP_ABI hostExtension (const clap_host_t* host, const char* id)
     {
-        const auto is = [id] (const char* name) { return std::strcmp (id, name) == 0; };
-        if (is (CLAP_EXT_PARAMS))
-            return &hostParams;
-        if (is (CLAP_EXT_LATENCY))
-            return &hostLatency;
-        if (is (CLAP_EXT_STATE))
-            return &hostState;
-        if (is (CLAP_EXT_TIMER_SUPPORT))
-            return &hostTimers;
-        if (is (CLAP_EXT_POSIX_FD_SUPPORT))
-            return &hostFds;
-        if (is (CLAP_EXT_GUI))
-            return &hostGui;
+        const std::pair<const char*, const void*> extensions[] {
+            { CLAP_EXT_PARAMS, &hostParams },
+            { CLAP_EXT_LATENCY, &hostLatency },
+            { CLAP_EXT_STATE, &hostState },
+            { CLAP_EXT_TIMER_SUPPORT, &hostTimers },
+            { CLAP_EXT_POSIX_FD_SUPPORT, hostOf (host).offersFdSupport ? &hostFds : nullptr },
+            { CLAP_EXT_GUI, &hostGui },
+        };
+        for (const auto& [name, table] : extensions)
+            if (std::strcmp (id, name) == 0)
+                return table;
         return nullptr;
     }
 
@@ -311,8 +309,9 @@ void HostTransport::advance (std::uint32_t frames, double sampleRate)
         beats -= loopEnd - loopStart;
 }
 
-HostedClap::HostedClap()
+HostedClap::HostedClap (bool hostOffersFdSupport)
 {
+    testHost.offersFdSupport = hostOffersFdSupport;
     auto& library = kestovanClap();
     plugin = library.factory->create_plugin (library.factory, testHost.host(), "com.orvalund.kestovan");
     if (plugin == nullptr)
@@ -322,8 +321,16 @@ HostedClap::HostedClap()
 
 HostedClap::~HostedClap()
 {
+    destroy();
+}
+
+void HostedClap::destroy()
+{
+    if (plugin == nullptr)
+        return;
     deactivate();
     plugin->destroy (plugin);
+    plugin = nullptr;
 }
 
 void HostedClap::activate (double rate, std::uint32_t maxFrames)

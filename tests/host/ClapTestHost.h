@@ -72,6 +72,8 @@ public:
     std::map<clap_id, Timer> timers;
     std::map<int, clap_posix_fd_flags_t> fds;
     clap_id nextTimerId = 1;
+    // False for a host without a reactor for file descriptors; set before the plug-in's init.
+    bool offersFdSupport = true;
 
 private:
     clap_host_t clapHost {};
@@ -164,7 +166,8 @@ struct TimedOutput
 class HostedClap
 {
 public:
-    HostedClap();
+    // Creates and initialises the instance, in a host that watches file descriptors or does not.
+    explicit HostedClap (bool hostOffersFdSupport = true);
     ~HostedClap();
 
     HostedClap (const HostedClap&) = delete;
@@ -177,6 +180,8 @@ public:
 
     void activate (double rate, std::uint32_t maxFrames);
     void deactivate();
+    // Destroys the instance before the host goes, as the destructor does otherwise.
+    void destroy();
 
     // One block: prepare fills the process call from the input events and the transport, call runs it,
     // finish keeps the plug-in's notes and events and moves the transport on. process does all three.

@@ -25,12 +25,13 @@ namespace kestovan::clap
 // One plug-in instance as a CLAP host sees it: the C function tables of the plug-in and its
 // extensions, each entry a static trampoline into a member of this class, around one
 // KestovanProcessor made by createPluginFilter. Each member states the thread CLAP lets the host call
-// it from; those on the audio thread allocate nothing and take no lock.
+// it from; those on the audio thread allocate nothing and take no lock (unless the host renders
+// offline, when the processor takes its model lock at every block).
 //
 // Parameter ids are the parameters' indices, 0 to 28, in the fixed order of the identifier table:
 // that order is as much a contract as the identifiers themselves, and an index finds its parameter
 // on the audio thread without a lookup.
-class ClapInstance final : private juce::AudioProcessorListener
+class ClapInstance final : private juce::AudioProcessorListener, private juce::ComponentListener
 {
 public:
     // [thread-safe] The factory's create call: the host's callbacks may not be used yet.
@@ -75,6 +76,11 @@ private:
     std::uint32_t latencyInSamples(); // [main-thread]
     std::uint32_t tailInSamples();    // [main-thread, audio-thread]
 
+    // Offline, the processor brings its model in line with the parameters at every block, under its
+    // lock; in real time it never waits.
+    bool hasHardRealtimeRequirement();                 // [main-thread]
+    bool setRenderMode (clap_plugin_render_mode mode); // [main-thread]
+
     // Parameters.
     std::uint32_t parameterCount();                                                 // [main-thread]
     bool parameterInfo (std::uint32_t index, clap_param_info_t* info);              // [main-thread]
@@ -87,6 +93,29 @@ private:
     // State.
     bool saveState (const clap_ostream_t* stream); // [main-thread]
     bool loadState (const clap_istream_t* stream); // [main-thread]
+
+    // GUI: the instrument's editor, embedded in a window of the host's.
+    bool isGuiApiSupported (const char* api, bool isFloating);        // [main-thread]
+    bool preferredGuiApi (const char** api, bool* isFloating);        // [main-thread]
+    bool createGui (const char* api, bool isFloating);                // [main-thread]
+    void destroyGui();                                                // [main-thread]
+    bool setGuiScale (double scale);                                  // [main-thread]
+    bool guiSize (std::uint32_t* width, std::uint32_t* height);       // [main-thread]
+    bool canResizeGui();                                              // [main-thread]
+    bool guiResizeHints (clap_gui_resize_hints_t* hints);             // [main-thread]
+    bool adjustGuiSize (std::uint32_t* width, std::uint32_t* height); // [main-thread]
+    bool setGuiSize (std::uint32_t width, std::uint32_t height);      // [main-thread]
+    bool setGuiParent (const clap_window_t* window);                  // [main-thread]
+    bool setGuiTransient (const clap_window_t* window);               // [main-thread]
+    void suggestGuiTitle (const char* title);                         // [main-thread]
+    bool showGui();                                                   // [main-thread]
+    bool hideGui();                                                   // [main-thread]
+
+    bool showEditor (bool shouldBeVisible); // [main-thread]
+    // Physical pixels of the host's window per logical pixel of the editor. [main-thread]
+    double guiScale() const;
+    // The editor changed its own size: the host's window follows. [main-thread]
+    void componentMovedOrResized (juce::Component& component, bool wasMoved, bool wasResized) override;
 
 #if JUCE_LINUX || JUCE_BSD
     void onTimer (clap_id timerId);                  // [main-thread]
@@ -120,8 +149,10 @@ private:
     static const clap_plugin_note_ports_t notePortsExtension;
     static const clap_plugin_latency_t latencyExtension;
     static const clap_plugin_tail_t tailExtension;
+    static const clap_plugin_render_t renderExtension;
     static const clap_plugin_params_t paramsExtension;
     static const clap_plugin_state_t stateExtension;
+    static const clap_plugin_gui_t guiExtension;
 #if JUCE_LINUX || JUCE_BSD
     static const clap_plugin_timer_support_t timerSupportExtension;
     static const clap_plugin_posix_fd_support_t posixFdSupportExtension;
@@ -131,15 +162,22 @@ private:
     clap_plugin_t clapPlugin {};
     const clap_host_params_t* hostParams = nullptr;
     const clap_host_latency_t* hostLatency = nullptr;
+    const clap_host_gui_t* hostGui = nullptr;
 
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juceInitialiser;
 #if JUCE_LINUX || JUCE_BSD
     std::unique_ptr<HostEventLoop> eventLoop;
 #endif
     std::unique_ptr<KestovanProcessor> processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    bool applyingHostSize = false;
     std::array<juce::RangedAudioParameter*, numParameters> parameters {};
     std::array<std::atomic<float>*, numParameters> rawValues {};
 
+    // The host's note and MIDI events of one stretch of a block take at most this much room: what the
+    // instance reserves in its own buffer, and well within what the processor reserves in the two it
+    // swaps in, so taking them allocates nothing.
+    static constexpr int incomingMidiBytes = 65536;
     ClapPlayHead playHead;
     juce::MidiBuffer midi;
     bool active = false;
