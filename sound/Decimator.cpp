@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <numbers>
 
 namespace kestovan
@@ -25,22 +26,28 @@ namespace
         decimator.ringPosition = decimator.ringPosition == 0 ? decimatorTapCount - 1 : decimator.ringPosition - 1;
     }
 
-    constexpr std::size_t partialSums = 4;
-
     // The filter output with tap 0 on the value at ringPosition. The taps are symmetric, so the two
-    // values that share a tap are added first; partial sums, one for each tap index modulo 4, break
-    // the chain of dependent additions so that the sum can run in parallel.
+    // values that share a tap are added first; four lanes of partial sums, one for each tap index
+    // modulo 4, break the chain of dependent additions so that the sum can run in parallel.
     double sumAtRingPosition (const Decimator& decimator)
     {
+        using portable::Double4;
         const auto* window = decimator.ring.data() + decimator.ringPosition;
-        const auto& taps = decimator.taps;
-        constexpr auto centre = static_cast<std::size_t> (centreTap);
-        constexpr auto last = static_cast<std::size_t> (decimatorTapCount - 1);
-        std::array<double, partialSums> sums {};
+        const auto* taps = decimator.taps.data();
+        constexpr std::size_t centre = centreTap;
+        constexpr std::size_t last = decimatorTapCount - 1;
+        Double4 sums {};
 
-        for (std::size_t j = 0; j < centre; j += partialSums)
-            for (std::size_t lane = 0; lane < partialSums; ++lane)
-                sums[lane] += taps[j + lane] * (window[j + lane] + window[last - j - lane]);
+        for (std::size_t j = 0; j < centre; j += 4)
+        {
+            Double4 tap;
+            Double4 newer;
+            Double4 older;
+            std::memcpy (&tap, taps + j, sizeof (tap));
+            std::memcpy (&newer, window + j, sizeof (newer));
+            std::memcpy (&older, window + last - j - 3, sizeof (older));
+            sums += tap * (newer + __builtin_shufflevector (older, older, 3, 2, 1, 0));
+        }
 
         return ((sums[0] + sums[1]) + (sums[2] + sums[3])) + taps[centre] * window[centre];
     }

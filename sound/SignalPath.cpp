@@ -53,18 +53,25 @@ double renderSignalPath (SignalPath& path, const SignalControls& controls, doubl
     std::array<double, oversamplingFactor> values {};
 
     // Three passes rather than one: the oscillator steps do not depend on the ladder, and the output
-    // stages depend on one another only through the DC blocker, so their sine and tanh calls can
-    // overlap the ladder's serial solve.
+    // stages depend on one another only through the DC blocker, so their work can overlap the
+    // ladder's serial solve.
     for (auto& value : values)
         value = blendSource (path.oscillator, controls.frequency, oversampledRate, controls.family) * controls.preDrive;
 
     processLadderRun (path.ladder, ladderCoefficients (path.ladder), values.data(), values.size());
 
-    for (auto& value : values)
-    {
-        const auto driven = portable::tanh (controls.postDrive * value);
-        value = portable::tanh (processDcBlocker (path.dcBlocker, driven)) * controls.amplitude * outputLevel;
-    }
+    // The drive and output saturations of the four steps each run at once, lane by lane.
+    const portable::Double4 filtered { values[0], values[1], values[2], values[3] };
+    portable::Double4 driven;
+    portable::tanh (controls.postDrive * filtered, driven);
+    portable::Double4 blocked;
+    for (int i = 0; i < oversamplingFactor; ++i)
+        blocked[i] = processDcBlocker (path.dcBlocker, driven[i]);
+    portable::Double4 shaped;
+    portable::tanh (blocked, shaped);
+    shaped = shaped * controls.amplitude * outputLevel;
+    for (int i = 0; i < oversamplingFactor; ++i)
+        values[static_cast<std::size_t> (i)] = shaped[i];
 
     return decimate (path.decimator, values);
 }
