@@ -14,25 +14,13 @@ namespace
     constexpr double cutoffPerOversampledRate = 0.1125; // 0.45 of the output rate
     constexpr int centreTap = (decimatorTapCount - 1) / 2;
 
-    void write (Decimator& decimator, double value)
-    {
-        const auto position = static_cast<std::size_t> (decimator.ringPosition);
-        decimator.ring[position] = value;
-        decimator.ring[position + decimatorTapCount] = value;
-    }
-
-    void advance (Decimator& decimator)
-    {
-        decimator.ringPosition = decimator.ringPosition == 0 ? decimatorTapCount - 1 : decimator.ringPosition - 1;
-    }
-
-    // The filter output with tap 0 on the value at ringPosition. The taps are symmetric, so the two
+    // The filter output with tap 0 on the value at newest. The taps are symmetric, so the two
     // values that share a tap are added first; four lanes of partial sums, one for each tap index
     // modulo 4, break the chain of dependent additions so that the sum can run in parallel.
-    double sumAtRingPosition (const Decimator& decimator)
+    double sumFrom (const Decimator& decimator, std::size_t newest)
     {
         using portable::Double4;
-        const auto* window = decimator.ring.data() + decimator.ringPosition;
+        const auto* window = decimator.ring.data() + newest;
         const auto* taps = decimator.taps.data();
         constexpr std::size_t centre = centreTap;
         constexpr std::size_t last = decimatorTapCount - 1;
@@ -83,18 +71,27 @@ DecimatorTaps designDecimatorTaps()
     return taps;
 }
 
+void writeDecimator (Decimator& decimator, double value)
+{
+    const auto position = static_cast<std::size_t> (decimator.ringPosition);
+    decimator.ring[position] = value;
+    decimator.ring[position + decimatorTapCount] = value;
+    decimator.ringPosition = decimator.ringPosition == 0 ? decimatorTapCount - 1 : decimator.ringPosition - 1;
+}
+
+double decimatorOutput (const Decimator& decimator)
+{
+    // The circle runs downwards, so the value written last sits one place above the next write.
+    const auto newest = decimator.ringPosition == decimatorTapCount - 1 ? 0 : decimator.ringPosition + 1;
+    return sumFrom (decimator, static_cast<std::size_t> (newest));
+}
+
 double decimate (Decimator& decimator, const std::array<double, oversamplingFactor>& values)
 {
-    write (decimator, values[0]);
-    const auto output = sumAtRingPosition (decimator);
-    advance (decimator);
-
+    writeDecimator (decimator, values[0]);
+    const auto output = decimatorOutput (decimator);
     for (std::size_t i = 1; i < values.size(); ++i)
-    {
-        write (decimator, values[i]);
-        advance (decimator);
-    }
-
+        writeDecimator (decimator, values[i]);
     return output;
 }
 } // namespace kestovan

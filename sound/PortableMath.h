@@ -12,9 +12,8 @@
 // C library does.
 namespace kestovan::portable
 {
-// Four doubles worked on lane by lane with the same operations as the scalar functions, so every lane
-// gives the scalar result bit for bit; the compiler maps them onto whatever vector registers the
-// target has.
+// Four doubles worked on lane by lane with plain IEEE operations, so each lane gives what the same
+// scalar code would; the compiler maps them onto whatever vector registers the target has.
 using Double4 = double __attribute__ ((vector_size (32)));
 using Int4 = std::int64_t __attribute__ ((vector_size (32)));
 
@@ -70,8 +69,7 @@ namespace detail
         }
     }
 
-    template <std::size_t count>
-    inline double estrin (double x, const std::array<double, count>& c)
+    template <std::size_t count> inline double estrin (double x, const std::array<double, count>& c)
     {
         double result = 0.0;
         evaluateEstrin (x, c, result);
@@ -149,7 +147,7 @@ namespace detail
     }
 
     // A Chebyshev fit of (tanh(x) - x) / x^3 in x^2 on [0, 0.625^2].
-        inline constexpr std::array<double, 11> tanhFit {
+    inline constexpr std::array<double, 11> tanhFit {
         -0x1.5555555555553p-2,  0x1.11111111107acp-3,  -0x1.ba1ba1b92a52cp-5,  0x1.664f4836ffb5ep-6,
         -0x1.226e29216080bp-7,  0x1.d6d17faac7499p-9,  -0x1.7d80275a99754p-10, 0x1.33fc7f7473d21p-11,
         -0x1.e3f90249802dbp-13, 0x1.4ddd5fb800f82p-14, -0x1.21522c06d082ap-16,
@@ -167,12 +165,12 @@ namespace detail
         Double4 tail;
         evaluateEstrin (r, expm1Tail, tail);
         const auto p = r + r * r * tail;
-        const auto integers = (Int4) (shifted) - static_cast<std::int64_t> (toBits (roundingShift));
+        const auto integers = (Int4)(shifted) - static_cast<std::int64_t> (toBits (roundingShift));
         Double4 entries;
         for (int lane = 0; lane < 4; ++lane)
             entries[lane] = expTable[static_cast<std::size_t> (integers[lane] & 63)];
         const Int4 scaleBits = ((integers >> 6) + 1023) << 52;
-        result = (entries + entries * p) * (Double4) (scaleBits);
+        result = (entries + entries * p) * (Double4)(scaleBits);
     }
 
     // A reduced argument of sin, cos and tan: x = quadrant x pi/2 + high + low, |high + low| <= pi/4
@@ -333,9 +331,9 @@ inline double tanh (double x)
 // tanh on four lanes, each exactly as the scalar tanh gives it.
 inline void tanh (const Double4& x, Double4& result)
 {
-    const Int4 signBits = (Int4) (x) & static_cast<std::int64_t> (0x8000000000000000ULL);
-    const Int4 magnitudeBits = (Int4) (x) & 0x7fffffffffffffffLL;
-    const auto ax = (Double4) (magnitudeBits);
+    const Int4 signBits = (Int4)(x) & static_cast<std::int64_t> (0x8000000000000000ULL);
+    const Int4 magnitudeBits = (Int4)(x)&0x7fffffffffffffffLL;
+    const auto ax = (Double4)(magnitudeBits);
 
     const auto z = x * x;
     Double4 q;
@@ -345,11 +343,11 @@ inline void tanh (const Double4& x, Double4& result)
     Double4 e;
     detail::expFiniteSmall (2.0 * (ax < 22.0 ? ax : Double4 {} + 22.0), e);
     const auto largeMagnitude = 1.0 - 2.0 / (e + 1.0);
-    const Int4 largeBits = (Int4) (largeMagnitude) | signBits;
+    const Int4 largeBits = (Int4)(largeMagnitude) | signBits;
     const Int4 oneBits = static_cast<std::int64_t> (detail::toBitsOfOne) | signBits;
 
-    const auto saturated = x != x ? x + x : (Double4) (oneBits);
-    const auto above = ax < 22.0 ? (Double4) (largeBits) : saturated;
+    const auto saturated = x != x ? x + x : (Double4)(oneBits);
+    const auto above = ax < 22.0 ? (Double4)(largeBits) : saturated;
     const auto below = ax < 0x1p-27 ? x : small;
     result = ax < 0.625 ? below : above;
 }
