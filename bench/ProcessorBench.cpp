@@ -1,3 +1,5 @@
+#include "DenseAcidSettings.h"
+
 #include "processor/KestovanProcessor.h"
 #include "processor/ParameterWrites.h"
 
@@ -29,11 +31,8 @@ void processAcidPatternBlocks (benchmark::State& state)
     constexpr int blockSize = 512;
 
     KestovanProcessor processor;
-    setParameterValue (processor.parameters, parameterIndex::family, 1.0f);
-    setParameterValue (processor.parameters, parameterIndex::feel, 4.0f);
-    setParameterValue (processor.parameters, parameterIndex::bars, 3.0f);
-    setParameterValue (processor.parameters, parameterIndex::resonance, 1.0f);
-    setParameterValue (processor.parameters, parameterIndex::drive, 1.0f);
+    for (const auto& [index, value] : denseAcidSettings)
+        setParameterValue (processor.parameters, index, value);
 
     PlayingTransport transport;
     processor.setPlayHead (&transport);

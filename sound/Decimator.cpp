@@ -1,5 +1,7 @@
 #include "Decimator.h"
 
+#include "PortableMath.h"
+
 #include <cmath>
 #include <cstddef>
 #include <numbers>
@@ -23,25 +25,24 @@ namespace
         decimator.ringPosition = decimator.ringPosition == 0 ? decimatorTapCount - 1 : decimator.ringPosition - 1;
     }
 
-    constexpr std::size_t partialSums = 8;
+    constexpr std::size_t partialSums = 4;
 
-    // The filter output with tap 0 on the value at ringPosition. Eight partial sums, one for each tap
-    // index modulo 8, break the chain of dependent additions so that the sum can run in parallel.
+    // The filter output with tap 0 on the value at ringPosition. The taps are symmetric, so the two
+    // values that share a tap are added first; partial sums, one for each tap index modulo 4, break
+    // the chain of dependent additions so that the sum can run in parallel.
     double sumAtRingPosition (const Decimator& decimator)
     {
         const auto* window = decimator.ring.data() + decimator.ringPosition;
         const auto& taps = decimator.taps;
+        constexpr auto centre = static_cast<std::size_t> (centreTap);
+        constexpr auto last = static_cast<std::size_t> (decimatorTapCount - 1);
         std::array<double, partialSums> sums {};
-        std::size_t j = 0;
 
-        for (; j + partialSums <= taps.size(); j += partialSums)
+        for (std::size_t j = 0; j < centre; j += partialSums)
             for (std::size_t lane = 0; lane < partialSums; ++lane)
-                sums[lane] += taps[j + lane] * window[j + lane];
+                sums[lane] += taps[j + lane] * (window[j + lane] + window[last - j - lane]);
 
-        for (; j < taps.size(); ++j)
-            sums[j % partialSums] += taps[j] * window[j];
-
-        return ((sums[0] + sums[1]) + (sums[2] + sums[3])) + ((sums[4] + sums[5]) + (sums[6] + sums[7]));
+        return ((sums[0] + sums[1]) + (sums[2] + sums[3])) + taps[centre] * window[centre];
     }
 } // namespace
 
@@ -52,17 +53,22 @@ DecimatorTaps designDecimatorTaps()
     DecimatorTaps taps {};
     auto total = 0.0;
 
-    for (int i = 0; i < decimatorTapCount; ++i)
+    // Designed on one half and mirrored, so that the taps are exactly symmetric.
+    for (int i = 0; i <= centreTap; ++i)
     {
         const auto n = static_cast<double> (i - centreTap);
         const auto ideal = i == centreTap ? 2.0 * cutoffPerOversampledRate
-                                          : std::sin (2.0 * cutoffPerOversampledRate * pi * n) / (pi * n);
+                                          : portable::sin (2.0 * cutoffPerOversampledRate * pi * n) / (pi * n);
         const auto x = static_cast<double> (i);
-        const auto window = 0.42 - 0.5 * std::cos (2.0 * pi * x / span) + 0.08 * std::cos (4.0 * pi * x / span);
+        const auto window =
+            0.42 - 0.5 * portable::cos (2.0 * pi * x / span) + 0.08 * portable::cos (4.0 * pi * x / span);
 
         taps[static_cast<std::size_t> (i)] = ideal * window;
-        total += ideal * window;
+        taps[static_cast<std::size_t> (decimatorTapCount - 1 - i)] = ideal * window;
     }
+
+    for (const auto tap : taps)
+        total += tap;
 
     for (auto& tap : taps)
         tap /= total;

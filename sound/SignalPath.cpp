@@ -1,5 +1,7 @@
 #include "SignalPath.h"
 
+#include "PortableMath.h"
+
 #include <cmath>
 
 namespace kestovan
@@ -14,10 +16,17 @@ namespace
     constexpr double outputLevel = 0.52;
 
     // A sine-based sub for Sub (family 0), saw with some square for Acid (family 1), crossfaded between.
-    double blendSource (const OscillatorOutput& waves, double family)
+    // Once the blend has settled on Acid the sub is not heard, and its sine and tanh are skipped.
+    double blendSource (Oscillator& oscillator, double frequency, double rate, double family)
     {
-        const auto sub = subTriangleLevel * std::tanh (subTriangleDrive * waves.triangle) + subSineLevel * waves.sine;
+        double phase = 0.0;
+        const auto waves = advanceOscillatorWithoutSine (oscillator, frequency, rate, phase);
         const auto bright = brightSawLevel * waves.saw + brightSquareLevel * waves.square;
+        if (family == 1.0)
+            return bright;
+
+        const auto sub =
+            subTriangleLevel * portable::tanh (subTriangleDrive * waves.triangle) + subSineLevel * sineAtPhase (phase);
         return sub + (bright - sub) * family;
     }
 } // namespace
@@ -47,16 +56,14 @@ double renderSignalPath (SignalPath& path, const SignalControls& controls, doubl
     // stages depend on one another only through the DC blocker, so their sine and tanh calls can
     // overlap the ladder's serial solve.
     for (auto& value : values)
-        value = blendSource (advanceOscillator (path.oscillator, controls.frequency, oversampledRate), controls.family)
-                * controls.preDrive;
+        value = blendSource (path.oscillator, controls.frequency, oversampledRate, controls.family) * controls.preDrive;
 
-    for (auto& value : values)
-        value = processLadder (path.ladder, value);
+    processLadderRun (path.ladder, ladderCoefficients (path.ladder), values.data(), values.size());
 
     for (auto& value : values)
     {
-        const auto driven = std::tanh (controls.postDrive * value);
-        value = std::tanh (processDcBlocker (path.dcBlocker, driven)) * controls.amplitude * outputLevel;
+        const auto driven = portable::tanh (controls.postDrive * value);
+        value = portable::tanh (processDcBlocker (path.dcBlocker, driven)) * controls.amplitude * outputLevel;
     }
 
     return decimate (path.decimator, values);

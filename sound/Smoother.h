@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PortableMath.h"
+
 #include <cmath>
 
 namespace kestovan
@@ -21,7 +23,7 @@ inline constexpr double smootherSnapDistance = 1e-12;
 // The coefficient that follows a step to within 1 % in the given time.
 inline double smoothingCoefficient (double sampleRate, double seconds)
 {
-    return std::exp (-lnOneHundred / (sampleRate * seconds));
+    return portable::exp (-lnOneHundred / (sampleRate * seconds));
 }
 
 inline void advanceSmoother (Smoother& smoother)

@@ -1,6 +1,7 @@
 #include "SynthVoice.h"
 
 #include "pattern/MusicalTables.h"
+#include "PortableMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -115,7 +116,7 @@ void SynthVoice::triggerNote (std::int32_t noteNumber, std::int32_t velocity, bo
     sliding = gate && slide;
     gate = true;
 
-    targetFrequency = std::min (440.0 * std::exp2 ((note - 69) / 12.0), maxFrequencyPerSampleRate * sampleRate);
+    targetFrequency = std::min (440.0 * portable::exp2 ((note - 69) / 12.0), maxFrequencyPerSampleRate * sampleRate);
 
     if (! sliding)
     {
@@ -145,6 +146,17 @@ void SynthVoice::releaseNote (std::int32_t noteNumber)
 
 float SynthVoice::renderSample()
 {
+    return static_cast<float> (renderValue());
+}
+
+void SynthVoice::renderBlock (double* destination, std::int32_t numSamples)
+{
+    for (std::int32_t i = 0; i < numSamples; ++i)
+        destination[i] = renderValue();
+}
+
+double SynthVoice::renderValue()
+{
     for (auto* smoother :
          { &smoothVolume, &smoothLogCutoff, &smoothResonance, &smoothEnvMod, &smoothDecay, &smoothAccent, &smoothDrive,
            &smoothGlide, &smoothFamily, &smoothSoundGain, &smoothVelocityGain, &smoothAccentFlag })
@@ -155,23 +167,27 @@ float SynthVoice::renderSample()
     const auto glide = smoothGlide.current;
     const auto accentAmount = smoothAccent.current * smoothAccentFlag.current;
 
-    const auto amplitude = advanceEnvelope (ampEnvelope, decay, subSustain + acidExtraSustain * familyBlend);
+    const auto amplitude =
+        advanceEnvelope (ampEnvelope, decay, subSustain + acidExtraSustain * familyBlend, ampEnvelopeExps);
     const auto filterLevel =
-        advanceEnvelope (filterEnvelope, (subFilterDecayScale + acidExtraFilterDecayScale * familyBlend) * decay, 0.0);
+        advanceEnvelope (filterEnvelope, (subFilterDecayScale + acidExtraFilterDecayScale * familyBlend) * decay, 0.0,
+                         filterEnvelopeExps);
 
     if (sliding && glide > minGlideSeconds)
-        frequency = targetFrequency + (frequency - targetFrequency) * std::exp (-lnOneHundred / (glide * sampleRate));
+        frequency =
+            targetFrequency + (frequency - targetFrequency) * glideFactor (-lnOneHundred / (glide * sampleRate));
     else
         frequency = targetFrequency;
 
     const auto envModOctaves = (subEnvModOctaves + acidExtraEnvModOctaves * familyBlend) * smoothEnvMod.current
                                * filterLevel * (1.0 + accentEnvModBoost * accentAmount);
-    const auto cutoff = std::clamp (std::exp2 (envModOctaves) * std::exp (smoothLogCutoff.current), cutoffRange.minimum,
-                                    std::min (maxFrequencyPerSampleRate * sampleRate, cutoffRange.maximum));
+    const auto cutoff =
+        std::clamp (envModFactor (envModOctaves) * baseCutoff (smoothLogCutoff.current), cutoffRange.minimum,
+                    std::min (maxFrequencyPerSampleRate * sampleRate, cutoffRange.maximum));
 
     // The cutoff is pre-warped for the oversampled rate the filter runs at.
     auto& ladder = signalPath.ladder;
-    const auto g = std::tan (std::numbers::pi * cutoff / (oversamplingFactor * sampleRate));
+    const auto g = prewarpedCutoff (std::numbers::pi * cutoff / (oversamplingFactor * sampleRate));
     ladder.gain = g / (1.0 + g);
     ladder.feedback =
         std::clamp ((subResonanceScale + acidExtraResonanceScale * familyBlend) * smoothResonance.current, 0.0, 1.0)
@@ -185,13 +201,14 @@ float SynthVoice::renderSample()
                                         * (1.0 + accentAmplitudeBoost * accentAmount) };
 
     const auto decimated = renderSignalPath (signalPath, controls, sampleRate);
-    return static_cast<float> (smoothVolume.current * decimated * smoothSoundGain.current);
+    return smoothVolume.current * decimated * smoothSoundGain.current;
 }
 
 void SynthVoice::aimSmoothersAtParams()
 {
     smoothVolume.target = static_cast<double> (params.volume);
-    smoothLogCutoff.target = static_cast<double> (std::log (params.cutoff)); // the float logarithm of the float setting
+    smoothLogCutoff.target =
+        static_cast<double> (portable::log (params.cutoff)); // the float logarithm of the float setting
     smoothResonance.target = static_cast<double> (params.resonance);
     smoothEnvMod.target = static_cast<double> (params.envMod);
     smoothDecay.target = static_cast<double> (params.decay);
