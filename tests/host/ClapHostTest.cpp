@@ -536,6 +536,42 @@ TEST (ClapPlugin, reportsARollAsOneGestureForEachOfTheTenRequestParameters)
     check ("flush");
 }
 
+TEST (ClapPlugin, rendersOfflineWithEveryChangeFromItsOwnBlockOn)
+{
+    HostedClap plugin;
+    const auto* render = plugin.extension<clap_plugin_render_t> (CLAP_EXT_RENDER);
+    ASSERT_NE (render, nullptr);
+    EXPECT_FALSE (render->has_hard_realtime_requirement (plugin.plugin));
+    EXPECT_FALSE (render->set (plugin.plugin, 7));
+    ASSERT_TRUE (render->set (plugin.plugin, CLAP_RENDER_OFFLINE));
+    plugin.activate (rate, blockSize);
+
+    // A new root at block 40 and a roll at block 200 sound from those very blocks, as they do in the
+    // processor rendering offline; neither waits for the worker.
+    Reference reference;
+    reference.harness.processor->setNonRealtime (true);
+    const auto change = [] (auto&& set, int block)
+    {
+        if (block == 40)
+            set (parameterIndex::root, 5.0f);
+        if (block == 200)
+            set (parameterIndex::rollTrigger, 1.0f);
+    };
+    for (int block = 0; block < 800; ++block)
+    {
+        change ([&plugin] (int index, float value) { plugin.input.param (0, static_cast<clap_id> (index), value); },
+                block);
+        plugin.process (blockSize);
+        change ([&reference] (int index, float value) { reference.harness.setParameter (index, value); }, block);
+        reference.renderBlock (blockSize, 0, [] {});
+    }
+
+    ASSERT_FALSE (plugin.notes.empty());
+    EXPECT_EQ (plugin.notes, asReceived (reference.harness.midiOut));
+    EXPECT_NE (requestOf (plugin).seeds.variation, PatternRequest {}.seeds.variation);
+    ASSERT_TRUE (playUntil (plugin, [&] { return plugin.reports.size() >= 30; }));
+}
+
 TEST (ClapPlugin, restoresItsSavedStateInANewInstance)
 {
     const auto pattern = generatePattern ({ 9, 1, 0, 2, 2, 0 }, Seeds {});

@@ -74,19 +74,17 @@ namespace
 
     const void* CLAP_ABI hostExtension (const clap_host_t* host, const char* id)
     {
-        const auto is = [id] (const char* name) { return std::strcmp (id, name) == 0; };
-        if (is (CLAP_EXT_PARAMS))
-            return &hostParams;
-        if (is (CLAP_EXT_LATENCY))
-            return &hostLatency;
-        if (is (CLAP_EXT_STATE))
-            return &hostState;
-        if (is (CLAP_EXT_TIMER_SUPPORT))
-            return &hostTimers;
-        if (is (CLAP_EXT_POSIX_FD_SUPPORT))
-            return hostOf (host).offersFdSupport ? &hostFds : nullptr;
-        if (is (CLAP_EXT_GUI))
-            return &hostGui;
+        const std::pair<const char*, const void*> extensions[] {
+            { CLAP_EXT_PARAMS, &hostParams },
+            { CLAP_EXT_LATENCY, &hostLatency },
+            { CLAP_EXT_STATE, &hostState },
+            { CLAP_EXT_TIMER_SUPPORT, &hostTimers },
+            { CLAP_EXT_POSIX_FD_SUPPORT, hostOf (host).offersFdSupport ? &hostFds : nullptr },
+            { CLAP_EXT_GUI, &hostGui },
+        };
+        for (const auto& [name, table] : extensions)
+            if (std::strcmp (id, name) == 0)
+                return table;
         return nullptr;
     }
 

@@ -51,6 +51,24 @@ extern "C"
         bool (CLAP_ABI* select) (const clap_plugin_t* plugin, clap_id config_id);
     } clap_plugin_audio_ports_config_t;
 
+    // clap.render: whether the host renders in real time or offline, as fast as the plug-in can.
+    static CLAP_CONSTEXPR const char CLAP_EXT_RENDER[] = "clap.render";
+
+    enum
+    {
+        CLAP_RENDER_REALTIME = 0,
+        CLAP_RENDER_OFFLINE = 1,
+    };
+    typedef int32_t clap_plugin_render_mode;
+
+    typedef struct clap_plugin_render
+    {
+        // [main-thread]
+        bool (CLAP_ABI* has_hard_realtime_requirement) (const clap_plugin_t* plugin);
+        // [main-thread]
+        bool (CLAP_ABI* set) (const clap_plugin_t* plugin, clap_plugin_render_mode mode);
+    } clap_plugin_render_t;
+
     // clap.posix-fd-support: lets the plug-in hook its file descriptors into the host's main-thread reactor.
     static CLAP_CONSTEXPR const char CLAP_EXT_POSIX_FD_SUPPORT[] = "clap.posix-fd-support";
 

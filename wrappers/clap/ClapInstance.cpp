@@ -9,9 +9,6 @@ namespace kestovan::clap
 {
 namespace
 {
-    // The host's note and MIDI events of one stretch of a block go into a buffer with this much room.
-    constexpr int reservedMidiBytes = 65536;
-
     // The port configurations a host may choose between; the first is the default.
     struct PortsConfig
     {
@@ -113,7 +110,7 @@ bool ClapInstance::activate (double rate, std::uint32_t, std::uint32_t maxFrames
     processor->setRateAndBufferSizeDetails (rate, blockSize);
     processor->prepareToPlay (rate, blockSize);
     midi.clear();
-    midi.ensureSize (reservedMidiBytes);
+    midi.ensureSize (incomingMidiBytes);
     active = true;
 
     if (hostLatency != nullptr && processor->getLatencySamples() != latencyBefore)
@@ -141,30 +138,27 @@ void ClapInstance::reset()
 
 const void* ClapInstance::getExtension (const char* id)
 {
-    const auto is = [id] (const char* name) { return id != nullptr && std::strcmp (id, name) == 0; };
-
-    if (is (CLAP_EXT_AUDIO_PORTS))
-        return &audioPortsExtension;
-    if (is (CLAP_EXT_AUDIO_PORTS_CONFIG))
-        return &audioPortsConfigExtension;
-    if (is (CLAP_EXT_NOTE_PORTS))
-        return &notePortsExtension;
-    if (is (CLAP_EXT_LATENCY))
-        return &latencyExtension;
-    if (is (CLAP_EXT_TAIL))
-        return &tailExtension;
-    if (is (CLAP_EXT_PARAMS))
-        return &paramsExtension;
-    if (is (CLAP_EXT_STATE))
-        return &stateExtension;
-    if (is (CLAP_EXT_GUI))
-        return &guiExtension;
+    struct Extension
+    {
+        const char* id;
+        const void* table;
+    };
+    static const Extension extensions[]
+    {
+        { CLAP_EXT_AUDIO_PORTS, &audioPortsExtension }, { CLAP_EXT_AUDIO_PORTS_CONFIG, &audioPortsConfigExtension },
+            { CLAP_EXT_NOTE_PORTS, &notePortsExtension }, { CLAP_EXT_LATENCY, &latencyExtension },
+            { CLAP_EXT_TAIL, &tailExtension }, { CLAP_EXT_RENDER, &renderExtension },
+            { CLAP_EXT_PARAMS, &paramsExtension }, { CLAP_EXT_STATE, &stateExtension }, { CLAP_EXT_GUI, &guiExtension },
 #if JUCE_LINUX || JUCE_BSD
-    if (is (CLAP_EXT_TIMER_SUPPORT))
-        return &timerSupportExtension;
-    if (is (CLAP_EXT_POSIX_FD_SUPPORT))
-        return &posixFdSupportExtension;
+            { CLAP_EXT_TIMER_SUPPORT, &timerSupportExtension }, { CLAP_EXT_POSIX_FD_SUPPORT, &posixFdSupportExtension },
 #endif
+    };
+
+    if (id == nullptr)
+        return nullptr;
+    for (const auto& extension : extensions)
+        if (std::strcmp (id, extension.id) == 0)
+            return extension.table;
     return nullptr;
 }
 
@@ -278,6 +272,24 @@ const clap_plugin_tail_t ClapInstance::tailExtension {
 std::uint32_t ClapInstance::tailInSamples()
 {
     return static_cast<std::uint32_t> (std::lround (processor->getTailLengthSeconds() * sampleRate));
+}
+
+const clap_plugin_render_t ClapInstance::renderExtension {
+    entry<&ClapInstance::hasHardRealtimeRequirement>,
+    entry<&ClapInstance::setRenderMode>,
+};
+
+bool ClapInstance::hasHardRealtimeRequirement()
+{
+    return false;
+}
+
+bool ClapInstance::setRenderMode (clap_plugin_render_mode mode)
+{
+    if (mode != CLAP_RENDER_REALTIME && mode != CLAP_RENDER_OFFLINE)
+        return false;
+    processor->setNonRealtime (mode == CLAP_RENDER_OFFLINE);
+    return true;
 }
 
 #if JUCE_LINUX || JUCE_BSD

@@ -25,7 +25,8 @@ namespace kestovan::clap
 // One plug-in instance as a CLAP host sees it: the C function tables of the plug-in and its
 // extensions, each entry a static trampoline into a member of this class, around one
 // KestovanProcessor made by createPluginFilter. Each member states the thread CLAP lets the host call
-// it from; those on the audio thread allocate nothing and take no lock.
+// it from; those on the audio thread allocate nothing and take no lock (unless the host renders
+// offline, when the processor takes its model lock at every block).
 //
 // Parameter ids are the parameters' indices, 0 to 28, in the fixed order of the identifier table:
 // that order is as much a contract as the identifiers themselves, and an index finds its parameter
@@ -75,6 +76,11 @@ private:
     std::uint32_t latencyInSamples(); // [main-thread]
     std::uint32_t tailInSamples();    // [main-thread, audio-thread]
 
+    // Offline, the processor brings its model in line with the parameters at every block, under its
+    // lock; in real time it never waits.
+    bool hasHardRealtimeRequirement();                 // [main-thread]
+    bool setRenderMode (clap_plugin_render_mode mode); // [main-thread]
+
     // Parameters.
     std::uint32_t parameterCount();                                                 // [main-thread]
     bool parameterInfo (std::uint32_t index, clap_param_info_t* info);              // [main-thread]
@@ -105,6 +111,7 @@ private:
     bool showGui();                                                   // [main-thread]
     bool hideGui();                                                   // [main-thread]
 
+    bool showEditor (bool shouldBeVisible); // [main-thread]
     // Physical pixels of the host's window per logical pixel of the editor. [main-thread]
     double guiScale() const;
     // The editor changed its own size: the host's window follows. [main-thread]
@@ -142,6 +149,7 @@ private:
     static const clap_plugin_note_ports_t notePortsExtension;
     static const clap_plugin_latency_t latencyExtension;
     static const clap_plugin_tail_t tailExtension;
+    static const clap_plugin_render_t renderExtension;
     static const clap_plugin_params_t paramsExtension;
     static const clap_plugin_state_t stateExtension;
     static const clap_plugin_gui_t guiExtension;
@@ -166,6 +174,10 @@ private:
     std::array<juce::RangedAudioParameter*, numParameters> parameters {};
     std::array<std::atomic<float>*, numParameters> rawValues {};
 
+    // The host's note and MIDI events of one stretch of a block take at most this much room: what the
+    // instance reserves in its own buffer, and well within what the processor reserves in the two it
+    // swaps in, so taking them allocates nothing.
+    static constexpr int incomingMidiBytes = 65536;
     ClapPlayHead playHead;
     juce::MidiBuffer midi;
     bool active = false;

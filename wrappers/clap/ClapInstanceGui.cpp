@@ -218,18 +218,19 @@ void ClapInstance::suggestGuiTitle (const char*) {}
 
 bool ClapInstance::showGui()
 {
-    if (editor == nullptr)
-        return false;
-    editor->setVisible (true);
-    sendWindowRequests();
-    return true;
+    return showEditor (true);
 }
 
 bool ClapInstance::hideGui()
 {
+    return showEditor (false);
+}
+
+bool ClapInstance::showEditor (bool shouldBeVisible)
+{
     if (editor == nullptr)
         return false;
-    editor->setVisible (false);
+    editor->setVisible (shouldBeVisible);
     sendWindowRequests();
     return true;
 }

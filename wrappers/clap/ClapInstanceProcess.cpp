@@ -8,10 +8,6 @@ namespace kestovan::clap
 {
 namespace
 {
-    // The room for the host's events of one stretch: within what the instance reserves for its own
-    // buffer, and what the processor reserves for the two it swaps in.
-    constexpr int incomingMidiBudget = 65536;
-
     bool splitsBlock (const clap_event_header_t& event)
     {
         return event.space_id == CLAP_CORE_EVENT_SPACE_ID
@@ -69,7 +65,7 @@ void ClapInstance::renderStretch (const clap_process_t& block, std::uint32_t sta
         return;
 
     const auto& in = *block.in_events;
-    auto budget = incomingMidiBudget;
+    auto budget = incomingMidiBytes;
     midi.clear();
 
     for (; nextNoteEvent < eventLimit; ++nextNoteEvent)
