@@ -1,4 +1,5 @@
 #include "ClapTestHost.h"
+#include "LockCounter.h"
 
 #include "tests/processor/AllocationCounter.h"
 #include "tests/processor/ProcessorHarness.h"
@@ -675,7 +676,7 @@ TEST (ClapPlugin, runsTwoInstancesSideBySideIndependently)
     EXPECT_EQ (requestOf (second), (PatternRequest {}));
 }
 
-TEST (ClapPlugin, processesWithoutAllocating)
+TEST (ClapPlugin, processesWithoutAllocatingOrLocking)
 {
     HostedClap plugin;
     plugin.activate (rate, blockSize);
@@ -684,6 +685,7 @@ TEST (ClapPlugin, processesWithoutAllocating)
     // Each block brings notes, parameter values and a transport event; a roll starts on the way, and
     // its reports reach the host in these blocks.
     std::size_t allocations = 0;
+    std::size_t locks = 0;
     for (int block = 0; block < 400; ++block)
     {
         plugin.input.note (CLAP_EVENT_NOTE_ON, 3, 50, 0.7);
@@ -699,14 +701,17 @@ TEST (ClapPlugin, processesWithoutAllocating)
 
         plugin.prepareBlock (blockSize);
         {
-            const ScopedAllocationCount counter;
+            const ScopedAllocationCount allocationCounter;
+            const ScopedLockCount lockCounter;
             plugin.callProcess();
-            allocations += counter.count();
+            allocations += allocationCounter.count();
+            locks += lockCounter.count();
         }
         plugin.finishBlock();
         plugin.runMainLoop (std::chrono::milliseconds (block % 50 == 0 ? 20 : 0));
     }
     EXPECT_EQ (allocations, 0U);
+    EXPECT_EQ (locks, 0U);
     EXPECT_GE (plugin.reports.size(), 30U) << "the roll's reports went out through the counted blocks";
 }
 } // namespace kestovan
