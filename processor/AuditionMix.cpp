@@ -1,5 +1,7 @@
 #include "AuditionMix.h"
 
+#include "sound/PortableMath.h"
+
 #include <cmath>
 
 namespace kestovan
@@ -16,7 +18,7 @@ namespace
 void AuditionMix::prepare (double rate)
 {
     sampleRate = rate;
-    coefficient = std::exp (-ln100 / (sampleRate * mixTimeSeconds));
+    coefficient = portable::exp (-ln100 / (sampleRate * mixTimeSeconds));
     clear();
 }
 

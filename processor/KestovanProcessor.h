@@ -74,7 +74,12 @@ private:
     TransportInfo readTransport (int numSamples);
     void updateAudition (std::int32_t family);
     void obeyIncomingMidi (const juce::MidiMessageMetadata& event);
+    // The main voice's next numSamples samples (at most maxRunSamples), rounded to float.
+    void renderMainVoice (float* destination, int numSamples);
     float mixInAudition (float mainSample);
+
+    // The longest run of samples the main voice renders at once.
+    static constexpr int maxRunSamples = 256;
     bool runsAsStandaloneApplication() const;
 
     ParameterCache parameterCache;

@@ -4,6 +4,8 @@
 
 #include "sound/Decimator.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace kestovan
@@ -122,40 +124,63 @@ void KestovanProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     auto* const* channels = buffer.getArrayOfWritePointers();
     const auto numChannels = buffer.getNumChannels();
 
-    for (int i = 0; i < numSamples; ++i)
+    // The main voice renders in runs between the samples where something reaches it, so that its
+    // independent work overlaps the ladder's serial solve; every event still lands on its sample.
+    for (int runStart = 0; runStart < numSamples; runStart += maxRunSamples)
     {
-        const auto events = player.advanceSample();
-
-        for (int e = 0; e < events.numSynth; ++e)
+        const auto runLength = std::min (maxRunSamples, numSamples - runStart);
+        std::array<float, maxRunSamples> run;
+        int rendered = 0;
+        const auto renderMainVoiceUntil = [&] (int end)
         {
-            const auto& event = events.synth[static_cast<std::size_t> (e)];
-            if (event.isNoteOn)
-                mainVoice.triggerNote (event.note, event.velocity, event.accent, event.slide);
-            else
-                mainVoice.releaseNote (-1);
-        }
+            renderMainVoice (run.data() + rendered, end - rendered);
+            rendered = end;
+        };
 
-        for (int e = 0; e < events.numMidi; ++e)
+        for (int offset = 0; offset < runLength; ++offset)
         {
-            if (noteEventsSent < maxNoteEventsPerBlock)
+            const auto i = runStart + offset;
+            const auto events = player.advanceSample();
+
+            for (int e = 0; e < events.numSynth; ++e)
             {
-                midiOut.addEvent (toMidiMessage (events.midi[static_cast<std::size_t> (e)]), i);
-                ++noteEventsSent;
+                renderMainVoiceUntil (offset);
+                const auto& event = events.synth[static_cast<std::size_t> (e)];
+                if (event.isNoteOn)
+                    mainVoice.triggerNote (event.note, event.velocity, event.accent, event.slide);
+                else
+                    mainVoice.releaseNote (-1);
             }
-            else if (! allNotesOffSent)
+
+            for (int e = 0; e < events.numMidi; ++e)
             {
-                midiOut.addEvent (juce::MidiMessage::allNotesOff (midiChannel), i);
-                allNotesOffSent = true;
+                if (noteEventsSent < maxNoteEventsPerBlock)
+                {
+                    midiOut.addEvent (toMidiMessage (events.midi[static_cast<std::size_t> (e)]), i);
+                    ++noteEventsSent;
+                }
+                else if (! allNotesOffSent)
+                {
+                    midiOut.addEvent (juce::MidiMessage::allNotesOff (midiChannel), i);
+                    allNotesOffSent = true;
+                }
             }
+
+            for (; incoming != incomingEnd && (*incoming).samplePosition <= i; ++incoming)
+                if (! transport.isPlaying)
+                {
+                    renderMainVoiceUntil (offset);
+                    obeyIncomingMidi (*incoming);
+                }
         }
+        renderMainVoiceUntil (runLength);
 
-        for (; incoming != incomingEnd && (*incoming).samplePosition <= i; ++incoming)
-            if (! transport.isPlaying)
-                obeyIncomingMidi (*incoming);
-
-        const auto sample = mixInAudition (mainVoice.renderSample());
-        for (int channel = 0; channel < numChannels; ++channel)
-            channels[channel][i] = sample;
+        for (int offset = 0; offset < runLength; ++offset)
+        {
+            const auto sample = mixInAudition (run[static_cast<std::size_t> (offset)]);
+            for (int channel = 0; channel < numChannels; ++channel)
+                channels[channel][runStart + offset] = sample;
+        }
     }
 
     // The host gets exactly the generated MIDI. The first swap parks the host's own storage in
@@ -200,6 +225,14 @@ void KestovanProcessor::obeyIncomingMidi (const juce::MidiMessageMetadata& event
         mainVoice.releaseNote (note);
     else if (status == 0xb0 && (note == 120 || note == 123))
         mainVoice.releaseNote (-1);
+}
+
+void KestovanProcessor::renderMainVoice (float* destination, int numSamples)
+{
+    std::array<double, maxRunSamples> values;
+    mainVoice.renderBlock (values.data(), numSamples);
+    for (int i = 0; i < numSamples; ++i)
+        destination[i] = static_cast<float> (values[static_cast<std::size_t> (i)]);
 }
 
 float KestovanProcessor::mixInAudition (float mainSample)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Denormals.h"
+#include "PortableMath.h"
 
 #include <cmath>
 #include <numbers>
@@ -19,7 +20,7 @@ inline constexpr double dcBlockerCornerHz = 2.0;
 
 inline double dcBlockerCoefficient (double rate)
 {
-    return std::exp (-2.0 * std::numbers::pi * dcBlockerCornerHz / rate);
+    return portable::exp (-2.0 * std::numbers::pi * dcBlockerCornerHz / rate);
 }
 
 inline double processDcBlocker (DcBlocker& blocker, double input)

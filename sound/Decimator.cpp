@@ -1,7 +1,10 @@
 #include "Decimator.h"
 
+#include "PortableMath.h"
+
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <numbers>
 
 namespace kestovan
@@ -11,37 +14,30 @@ namespace
     constexpr double cutoffPerOversampledRate = 0.1125; // 0.45 of the output rate
     constexpr int centreTap = (decimatorTapCount - 1) / 2;
 
-    void write (Decimator& decimator, double value)
+    // The filter output with tap 0 on the value at newest. The taps are symmetric, so the two
+    // values that share a tap are added first; four lanes of partial sums, one for each tap index
+    // modulo 4, break the chain of dependent additions so that the sum can run in parallel.
+    double sumFrom (const Decimator& decimator, std::size_t newest)
     {
-        const auto position = static_cast<std::size_t> (decimator.ringPosition);
-        decimator.ring[position] = value;
-        decimator.ring[position + decimatorTapCount] = value;
-    }
+        using portable::Double4;
+        const auto* window = decimator.ring.data() + newest;
+        const auto* taps = decimator.taps.data();
+        constexpr std::size_t centre = centreTap;
+        constexpr std::size_t last = decimatorTapCount - 1;
+        Double4 sums {};
 
-    void advance (Decimator& decimator)
-    {
-        decimator.ringPosition = decimator.ringPosition == 0 ? decimatorTapCount - 1 : decimator.ringPosition - 1;
-    }
+        for (std::size_t j = 0; j < centre; j += 4)
+        {
+            Double4 tap;
+            Double4 newer;
+            Double4 older;
+            std::memcpy (&tap, taps + j, sizeof (tap));
+            std::memcpy (&newer, window + j, sizeof (newer));
+            std::memcpy (&older, window + last - j - 3, sizeof (older));
+            sums += tap * (newer + __builtin_shufflevector (older, older, 3, 2, 1, 0));
+        }
 
-    constexpr std::size_t partialSums = 8;
-
-    // The filter output with tap 0 on the value at ringPosition. Eight partial sums, one for each tap
-    // index modulo 8, break the chain of dependent additions so that the sum can run in parallel.
-    double sumAtRingPosition (const Decimator& decimator)
-    {
-        const auto* window = decimator.ring.data() + decimator.ringPosition;
-        const auto& taps = decimator.taps;
-        std::array<double, partialSums> sums {};
-        std::size_t j = 0;
-
-        for (; j + partialSums <= taps.size(); j += partialSums)
-            for (std::size_t lane = 0; lane < partialSums; ++lane)
-                sums[lane] += taps[j + lane] * window[j + lane];
-
-        for (; j < taps.size(); ++j)
-            sums[j % partialSums] += taps[j] * window[j];
-
-        return ((sums[0] + sums[1]) + (sums[2] + sums[3])) + ((sums[4] + sums[5]) + (sums[6] + sums[7]));
+        return ((sums[0] + sums[1]) + (sums[2] + sums[3])) + taps[centre] * window[centre];
     }
 } // namespace
 
@@ -52,17 +48,22 @@ DecimatorTaps designDecimatorTaps()
     DecimatorTaps taps {};
     auto total = 0.0;
 
-    for (int i = 0; i < decimatorTapCount; ++i)
+    // Designed on one half and mirrored, so that the taps are exactly symmetric.
+    for (int i = 0; i <= centreTap; ++i)
     {
         const auto n = static_cast<double> (i - centreTap);
         const auto ideal = i == centreTap ? 2.0 * cutoffPerOversampledRate
-                                          : std::sin (2.0 * cutoffPerOversampledRate * pi * n) / (pi * n);
+                                          : portable::sin (2.0 * cutoffPerOversampledRate * pi * n) / (pi * n);
         const auto x = static_cast<double> (i);
-        const auto window = 0.42 - 0.5 * std::cos (2.0 * pi * x / span) + 0.08 * std::cos (4.0 * pi * x / span);
+        const auto window =
+            0.42 - 0.5 * portable::cos (2.0 * pi * x / span) + 0.08 * portable::cos (4.0 * pi * x / span);
 
         taps[static_cast<std::size_t> (i)] = ideal * window;
-        total += ideal * window;
+        taps[static_cast<std::size_t> (decimatorTapCount - 1 - i)] = ideal * window;
     }
+
+    for (const auto tap : taps)
+        total += tap;
 
     for (auto& tap : taps)
         tap /= total;
@@ -70,18 +71,27 @@ DecimatorTaps designDecimatorTaps()
     return taps;
 }
 
+void writeDecimator (Decimator& decimator, double value)
+{
+    const auto position = static_cast<std::size_t> (decimator.ringPosition);
+    decimator.ring[position] = value;
+    decimator.ring[position + decimatorTapCount] = value;
+    decimator.ringPosition = decimator.ringPosition == 0 ? decimatorTapCount - 1 : decimator.ringPosition - 1;
+}
+
+double decimatorOutput (const Decimator& decimator)
+{
+    // The circle runs downwards, so the value written last sits one place above the next write.
+    const auto newest = decimator.ringPosition == decimatorTapCount - 1 ? 0 : decimator.ringPosition + 1;
+    return sumFrom (decimator, static_cast<std::size_t> (newest));
+}
+
 double decimate (Decimator& decimator, const std::array<double, oversamplingFactor>& values)
 {
-    write (decimator, values[0]);
-    const auto output = sumAtRingPosition (decimator);
-    advance (decimator);
-
+    writeDecimator (decimator, values[0]);
+    const auto output = decimatorOutput (decimator);
     for (std::size_t i = 1; i < values.size(); ++i)
-    {
-        write (decimator, values[i]);
-        advance (decimator);
-    }
-
+        writeDecimator (decimator, values[i]);
     return output;
 }
 } // namespace kestovan

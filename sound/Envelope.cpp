@@ -1,6 +1,7 @@
 #include "Envelope.h"
 
 #include "Denormals.h"
+#include "PortableMath.h"
 #include "Smoother.h"
 
 #include <algorithm>
@@ -8,7 +9,7 @@
 
 namespace kestovan
 {
-double advanceEnvelope (Envelope& envelope, double decaySeconds, double target)
+double advanceEnvelope (Envelope& envelope, double decaySeconds, double target, EnvelopeExps& exps)
 {
     switch (envelope.stage)
     {
@@ -29,12 +30,12 @@ double advanceEnvelope (Envelope& envelope, double decaySeconds, double target)
     {
         const auto seconds = std::max (decaySeconds, envelopeMinDecaySeconds);
         envelope.level =
-            target + (envelope.level - target) * std::exp (-lnOneHundred / (seconds * envelope.sampleRate));
+            target + (envelope.level - target) * exps.decay (-lnOneHundred / (seconds * envelope.sampleRate));
         break;
     }
 
     case EnvelopeStage::release:
-        envelope.level *= std::exp (-lnTenThousand / (envelope.sampleRate * envelopeReleaseSeconds));
+        envelope.level *= exps.release (-lnTenThousand / (envelope.sampleRate * envelopeReleaseSeconds));
 
         if (envelope.level < envelopeSilence)
         {
@@ -46,5 +47,11 @@ double advanceEnvelope (Envelope& envelope, double decaySeconds, double target)
 
     envelope.level = flushTiny (envelope.level);
     return envelope.level;
+}
+
+double advanceEnvelope (Envelope& envelope, double decaySeconds, double target)
+{
+    EnvelopeExps exps;
+    return advanceEnvelope (envelope, decaySeconds, target, exps);
 }
 } // namespace kestovan

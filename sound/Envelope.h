@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KeptResult.h"
+
 #include <cstdint>
 
 namespace kestovan
@@ -27,7 +29,15 @@ inline constexpr double envelopeReleaseSeconds = 0.018;
 inline constexpr double lnTenThousand = 9.210340372; // the release falls to 0.01 % in its time
 inline constexpr double envelopeSilence = 1e-10;     // a release ends below this level
 
+// The per-sample factors of the decay and the release, kept while their arguments stand still.
+struct EnvelopeExps
+{
+    KeptExp decay;
+    KeptExp release;
+};
+
 // Advances the envelope by one sample and returns its value; the decay heads for `target` and covers
 // 99 % of the way in decaySeconds.
+double advanceEnvelope (Envelope& envelope, double decaySeconds, double target, EnvelopeExps& exps);
 double advanceEnvelope (Envelope& envelope, double decaySeconds, double target);
 } // namespace kestovan

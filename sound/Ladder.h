@@ -1,11 +1,11 @@
 #pragma once
 
 #include "Denormals.h"
+#include "PortableMath.h"
 
 #include <algorithm>
 #include <array>
-#include <cmath>
-#include <limits>
+#include <cstddef>
 
 namespace kestovan
 {
@@ -21,50 +21,137 @@ struct Ladder
 inline constexpr double ladderMaxFeedback = 3.8;
 inline constexpr int ladderNewtonSteps = 6;
 
-inline double processLadder (Ladder& ladder, double input)
+// What the solve needs from the gain and feedback, worked out once for all oversampled steps that
+// share them.
+struct LadderCoefficients
+{
+    double gain;
+    double feedback;
+    double loopGain;                   // k g^4: how strongly the first stage's input feeds back onto itself
+    double inverseLoop;                // 1 / (1 + k g^4)
+    double sumSlope;                   // how the next step's stage sum moves with this step's first-stage input
+    std::array<double, 4> stateSlopes; // the same for each stage state
+    double outputGain;                 // 1 + k / 2
+};
+
+inline LadderCoefficients ladderCoefficients (const Ladder& ladder)
 {
     const auto g = ladder.gain;
     const auto k = ladder.feedback;
-    const auto& s = ladder.stages;
     const auto g2 = g * g;
     const auto g4 = g2 * g2;
+    return { g,
+             k,
+             k * g4,
+             1.0 / (1.0 + k * g4),
+             8.0 * g4 * (1.0 - g),
+             { 2.0 * g, 2.0 * g2, 2.0 * g2 * g, 2.0 * g4 },
+             1.0 + k / 2.0 };
+}
 
-    // The fourth stage's output is g4 * u + sum for a first-stage input u.
-    const auto sum = (g2 * g * s[0] + g2 * s[1] + g * s[2] + s[3]) * (1.0 - g);
+namespace detail
+{
+    // Newton steps stop once the tanh argument moves by less than this: the next step would move u
+    // by less than 0.4 x (this)^2, far below one ulp.
+    inline constexpr double ladderArgumentSettled = 0x1p-28;
 
-    // Solve u = tanh(input - k * (g4 * u + sum)), starting from the solution without saturation.
-    // Near the solution g4 * u often no longer moves the argument, and then tanh is not evaluated again.
-    auto u = std::clamp ((input - k * sum) / (1.0 + k * g4), -1.0, 1.0);
-    auto argument = std::numeric_limits<double>::quiet_NaN();
-    auto t = 0.0;
-
-    for (int step = 0; step < ladderNewtonSteps; ++step)
+    inline double clampUnit (double u)
     {
-        const auto nextArgument = input - k * (g4 * u + sum);
-        if (! (nextArgument == argument))
-        {
-            argument = nextArgument;
-            t = std::tanh (argument);
-        }
+        return std::clamp (u, -1.0, 1.0);
+    }
 
-        const auto next = std::clamp (u - (u - t) / (1.0 + k * g4 * (1.0 - t * t)), -1.0, 1.0);
+    // tanh(d) for |d| <= 0.03, its series to d^9.
+    inline double tanhOfSmall (double d)
+    {
+        constexpr std::array<double, 5> series { 1.0, -0x1.5555555555555p-2, 0x1.1111111111111p-3,
+                                                 -0x1.ba1ba1ba1ba1cp-5, 0x1.664f4882c10fap-6 };
+        return d * portable::detail::estrin (d * d, series);
+    }
+} // namespace detail
 
-        // At a fixed point every further step returns the same value, so the rest can be skipped.
-        if (next == u)
-            break;
+// The first-stage input u that solves u = tanh(drive - k g^4 u), where drive = input - k x sum. Starts
+// from the solution without saturation; the second Newton step takes tanh at its moved argument from
+// the first one's by the addition formula, so only the first needs a full tanh.
+inline double solveLadderInput (double drive, const LadderCoefficients& c)
+{
+    using detail::clampUnit;
+    const auto m = c.loopGain;
+    const auto u0 = clampUnit (drive * c.inverseLoop);
+    const auto t0 = portable::tanh (drive - m * u0);
+    const auto md0 = m * (1.0 - t0 * t0);
+    const auto u1 = clampUnit ((t0 + md0 * u0) / (1.0 + md0));
 
+    const auto delta1 = m * (u0 - u1);
+    if (portable::detail::magnitude (delta1) < detail::ladderArgumentSettled)
+        return u1;
+
+    // tanh(a0 + delta) = (t0 + tau) / (1 + t0 tau), folded into the Newton step's one division.
+    const auto tau = detail::tanhOfSmall (delta1);
+    const auto n = t0 + tau;
+    const auto d = 1.0 + t0 * tau;
+    const auto md1 = md0 * (1.0 - tau * tau);
+    auto u = clampUnit ((n * d + md1 * u1) / (d * d + md1));
+    auto delta = m * (u1 - u);
+
+    for (int step = 2;
+         step < ladderNewtonSteps && ! (portable::detail::magnitude (delta) < detail::ladderArgumentSettled); ++step)
+    {
+        const auto t = portable::tanh (drive - m * u);
+        const auto next = clampUnit (u - (u - t) / (1.0 + m * (1.0 - t * t)));
+        delta = m * (u - next);
         u = next;
     }
+    return u;
+}
 
-    for (auto& state : ladder.stages)
-    {
-        const auto v = (u - state) * g;
-        const auto y = v + state;
-        state = flushTiny (y + v);
-        u = y;
-    }
+// A run of oversampled steps with the same gain and feedback: the coefficients, and the stage sum the
+// next step starts from.
+struct LadderRun
+{
+    LadderCoefficients coefficients;
+    double sum;
+};
 
-    // Resonance costs level; this gives part of it back.
-    return (1.0 + k / 2.0) * u;
+inline LadderRun startLadderRun (const Ladder& ladder)
+{
+    const auto c = ladderCoefficients (ladder);
+    const auto g = c.gain;
+    const auto& s = ladder.stages;
+
+    // The fourth stage's output is g^4 u + sum for a first-stage input u.
+    return { c, (g * g * g * s[0] + g * g * s[1] + g * s[2] + s[3]) * (1.0 - g) };
+}
+
+// One oversampled step of a run; returns the filter output.
+inline double processLadderStep (Ladder& ladder, LadderRun& run, double input)
+{
+    const auto& c = run.coefficients;
+    const auto g = c.gain;
+    const auto h = 1.0 - g;
+    auto& s = ladder.stages;
+    const auto sum = run.sum;
+
+    // Each stage's output is linear in u; their u-free parts do not wait for the solve.
+    const auto b0 = h * s[0];
+    const auto b1 = g * b0 + h * s[1];
+    const auto b2 = g * b1 + h * s[2];
+    const std::array<double, 4> rest { 2.0 * b0 - s[0], 2.0 * b1 - s[1], 2.0 * b2 - s[2], 2.0 * sum - s[3] };
+    const auto nextSumRest = (g * g * g * rest[0] + g * g * rest[1] + g * rest[2] + rest[3]) * h;
+
+    const auto u = solveLadderInput (input - c.feedback * sum, c);
+
+    for (std::size_t stage = 0; stage < s.size(); ++stage)
+        s[stage] = flushTiny (c.stateSlopes[stage] * u + rest[stage]);
+    run.sum = c.sumSlope * u + nextSumRest;
+
+    // Resonance costs level; the output gain gives part of it back.
+    return c.outputGain * (c.stateSlopes[3] * 0.5 * u + sum);
+}
+
+// One oversampled step; returns the filter output.
+inline double processLadder (Ladder& ladder, double input)
+{
+    auto run = startLadderRun (ladder);
+    return processLadderStep (ladder, run, input);
 }
 } // namespace kestovan

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PortableMath.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -45,10 +47,14 @@ inline double polyBlep (double t, double dt)
     return 0.0;
 }
 
-inline OscillatorOutput advanceOscillator (Oscillator& oscillator, double frequency, double rate)
+// One step of every waveform but the sine, which is left to the caller as sin(2 pi x phase): a
+// source that does not hear the sine need not work it out.
+inline OscillatorOutput advanceOscillatorWithoutSine (Oscillator& oscillator, double frequency, double rate,
+                                                      double& phase)
 {
     const auto dt = std::clamp (frequency / rate, minPhaseIncrement, maxPhaseIncrement);
     const auto p = oscillator.phase;
+    phase = p;
 
     const auto saw = 2.0 * p - 1.0 - polyBlep (p, dt);
     const auto halfTurn = p < 0.5 ? p + 0.5 : p - 0.5;
@@ -58,12 +64,23 @@ inline OscillatorOutput advanceOscillator (Oscillator& oscillator, double freque
         2.0 * dt * (square + oscillator.previousSquare) + (1.0 - triangleLeak * dt) * oscillator.triangle;
     oscillator.previousSquare = square;
 
-    const auto sine = std::sin (2.0 * std::numbers::pi * p);
-
     oscillator.phase = p + dt;
     if (oscillator.phase >= 1.0)
         oscillator.phase -= 1.0;
 
-    return { sine, saw, square, oscillator.triangle };
+    return { 0.0, saw, square, oscillator.triangle };
+}
+
+inline double sineAtPhase (double phase)
+{
+    return portable::sin (2.0 * std::numbers::pi * phase);
+}
+
+inline OscillatorOutput advanceOscillator (Oscillator& oscillator, double frequency, double rate)
+{
+    double phase = 0.0;
+    auto waves = advanceOscillatorWithoutSine (oscillator, frequency, rate, phase);
+    waves.sine = sineAtPhase (phase);
+    return waves;
 }
 } // namespace kestovan

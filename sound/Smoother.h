@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PortableMath.h"
+
 #include <cmath>
 
 namespace kestovan
@@ -21,11 +23,15 @@ inline constexpr double smootherSnapDistance = 1e-12;
 // The coefficient that follows a step to within 1 % in the given time.
 inline double smoothingCoefficient (double sampleRate, double seconds)
 {
-    return std::exp (-lnOneHundred / (sampleRate * seconds));
+    return portable::exp (-lnOneHundred / (sampleRate * seconds));
 }
 
 inline void advanceSmoother (Smoother& smoother)
 {
+    // At rest the step below would give the target again; most smoothers are at rest most of the time.
+    if (smoother.current == smoother.target)
+        return;
+
     smoother.current = (smoother.current - smoother.target) * smoother.coefficient + smoother.target;
 
     if (std::abs (smoother.current - smoother.target) < smootherSnapDistance)

@@ -1,8 +1,10 @@
 #include "SynthVoice.h"
 
 #include "pattern/MusicalTables.h"
+#include "PortableMath.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <stdexcept>
@@ -115,7 +117,7 @@ void SynthVoice::triggerNote (std::int32_t noteNumber, std::int32_t velocity, bo
     sliding = gate && slide;
     gate = true;
 
-    targetFrequency = std::min (440.0 * std::exp2 ((note - 69) / 12.0), maxFrequencyPerSampleRate * sampleRate);
+    targetFrequency = std::min (440.0 * portable::exp2 ((note - 69) / 12.0), maxFrequencyPerSampleRate * sampleRate);
 
     if (! sliding)
     {
@@ -145,6 +147,35 @@ void SynthVoice::releaseNote (std::int32_t noteNumber)
 
 float SynthVoice::renderSample()
 {
+    double value = 0.0;
+    renderBlock (&value, 1);
+    return static_cast<float> (value);
+}
+
+void SynthVoice::renderBlock (double* destination, std::int32_t numSamples)
+{
+    // The control side of a run first: it does not depend on the signal path, which then runs the
+    // whole run's oscillators, filter and output stages together.
+    for (std::int32_t start = 0; start < numSamples; start += maxSignalPathRun)
+    {
+        const auto count = std::min (maxSignalPathRun, numSamples - start);
+        std::array<SampleControls, maxSignalPathRun> samples;
+        std::array<SignalControls, maxSignalPathRun> signal;
+        for (std::size_t i = 0; i < static_cast<std::size_t> (count); ++i)
+        {
+            samples[i] = advanceControls();
+            signal[i] = samples[i].signal;
+        }
+
+        std::array<double, maxSignalPathRun> decimated;
+        renderSignalPath (signalPath, signal.data(), count, sampleRate, decimated.data());
+        for (std::size_t i = 0; i < static_cast<std::size_t> (count); ++i)
+            destination[static_cast<std::size_t> (start) + i] = samples[i].volume * decimated[i] * samples[i].soundGain;
+    }
+}
+
+SynthVoice::SampleControls SynthVoice::advanceControls()
+{
     for (auto* smoother :
          { &smoothVolume, &smoothLogCutoff, &smoothResonance, &smoothEnvMod, &smoothDecay, &smoothAccent, &smoothDrive,
            &smoothGlide, &smoothFamily, &smoothSoundGain, &smoothVelocityGain, &smoothAccentFlag })
@@ -155,43 +186,46 @@ float SynthVoice::renderSample()
     const auto glide = smoothGlide.current;
     const auto accentAmount = smoothAccent.current * smoothAccentFlag.current;
 
-    const auto amplitude = advanceEnvelope (ampEnvelope, decay, subSustain + acidExtraSustain * familyBlend);
+    const auto amplitude =
+        advanceEnvelope (ampEnvelope, decay, subSustain + acidExtraSustain * familyBlend, ampEnvelopeExps);
     const auto filterLevel =
-        advanceEnvelope (filterEnvelope, (subFilterDecayScale + acidExtraFilterDecayScale * familyBlend) * decay, 0.0);
+        advanceEnvelope (filterEnvelope, (subFilterDecayScale + acidExtraFilterDecayScale * familyBlend) * decay, 0.0,
+                         filterEnvelopeExps);
 
     if (sliding && glide > minGlideSeconds)
-        frequency = targetFrequency + (frequency - targetFrequency) * std::exp (-lnOneHundred / (glide * sampleRate));
+        frequency =
+            targetFrequency + (frequency - targetFrequency) * glideFactor (-lnOneHundred / (glide * sampleRate));
     else
         frequency = targetFrequency;
 
     const auto envModOctaves = (subEnvModOctaves + acidExtraEnvModOctaves * familyBlend) * smoothEnvMod.current
                                * filterLevel * (1.0 + accentEnvModBoost * accentAmount);
-    const auto cutoff = std::clamp (std::exp2 (envModOctaves) * std::exp (smoothLogCutoff.current), cutoffRange.minimum,
-                                    std::min (maxFrequencyPerSampleRate * sampleRate, cutoffRange.maximum));
+    const auto cutoff =
+        std::clamp (envModFactor (envModOctaves) * baseCutoff (smoothLogCutoff.current), cutoffRange.minimum,
+                    std::min (maxFrequencyPerSampleRate * sampleRate, cutoffRange.maximum));
 
     // The cutoff is pre-warped for the oversampled rate the filter runs at.
-    auto& ladder = signalPath.ladder;
-    const auto g = std::tan (std::numbers::pi * cutoff / (oversamplingFactor * sampleRate));
-    ladder.gain = g / (1.0 + g);
-    ladder.feedback =
+    const auto g = prewarpedCutoff (std::numbers::pi * cutoff / (oversamplingFactor * sampleRate));
+    const auto feedback =
         std::clamp ((subResonanceScale + acidExtraResonanceScale * familyBlend) * smoothResonance.current, 0.0, 1.0)
         * ladderMaxFeedback;
 
     const auto drive = smoothDrive.current;
-    const SignalControls controls { frequency, familyBlend,
-                                    (subPreDrive + acidExtraPreDrive * familyBlend) * drive + 1.0,
-                                    postDriveAmount * drive + 1.0,
-                                    smoothVelocityGain.current * amplitude
-                                        * (1.0 + accentAmplitudeBoost * accentAmount) };
-
-    const auto decimated = renderSignalPath (signalPath, controls, sampleRate);
-    return static_cast<float> (smoothVolume.current * decimated * smoothSoundGain.current);
+    const SignalControls signal { frequency,
+                                  familyBlend,
+                                  (subPreDrive + acidExtraPreDrive * familyBlend) * drive + 1.0,
+                                  postDriveAmount * drive + 1.0,
+                                  smoothVelocityGain.current * amplitude * (1.0 + accentAmplitudeBoost * accentAmount),
+                                  g / (1.0 + g),
+                                  feedback };
+    return { signal, smoothVolume.current, smoothSoundGain.current };
 }
 
 void SynthVoice::aimSmoothersAtParams()
 {
     smoothVolume.target = static_cast<double> (params.volume);
-    smoothLogCutoff.target = static_cast<double> (std::log (params.cutoff)); // the float logarithm of the float setting
+    smoothLogCutoff.target =
+        static_cast<double> (portable::log (params.cutoff)); // the float logarithm of the float setting
     smoothResonance.target = static_cast<double> (params.resonance);
     smoothEnvMod.target = static_cast<double> (params.envMod);
     smoothDecay.target = static_cast<double> (params.decay);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Envelope.h"
+#include "KeptResult.h"
 #include "SampleRates.h"
 #include "SignalPath.h"
 #include "Smoother.h"
@@ -43,6 +44,10 @@ public:
     // The next output sample.
     float renderSample();
 
+    // The next numSamples output samples in double precision, as renderSample computes them before
+    // rounding to float.
+    void renderBlock (double* destination, std::int32_t numSamples);
+
     double getSampleRate() const { return sampleRate; }
     double getFrequency() const { return frequency; }
     double getTargetFrequency() const { return targetFrequency; }
@@ -55,6 +60,15 @@ public:
     const Ladder& getLadder() const { return signalPath.ladder; }
 
 private:
+    // One output sample's control values, and the gains the decimated value is scaled by.
+    struct SampleControls
+    {
+        SignalControls signal;
+        double volume;
+        double soundGain;
+    };
+
+    SampleControls advanceControls();
     void aimSmoothersAtParams();
     double familyValue() const;
 
@@ -83,5 +97,12 @@ private:
     Envelope ampEnvelope;
     Envelope filterEnvelope;
     SignalPath signalPath;
+
+    EnvelopeExps ampEnvelopeExps;
+    EnvelopeExps filterEnvelopeExps;
+    KeptExp glideFactor;
+    KeptExp baseCutoff;
+    KeptResult<portable::exp2> envModFactor;
+    KeptResult<portable::tan> prewarpedCutoff;
 };
 } // namespace kestovan

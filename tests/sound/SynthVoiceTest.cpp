@@ -1,5 +1,6 @@
 #include "sound/SynthVoice.h"
 #include "pattern/MusicalTables.h"
+#include "sound/PortableMath.h"
 
 #include <gtest/gtest.h>
 
@@ -393,8 +394,8 @@ TEST (SynthVoice, settledCutoffIsTheSinglePrecisionLogarithmExponentiated)
     auto voice = voiceAt (48000.0, params);
     voice.renderSample();
 
-    const auto cutoff = std::exp (static_cast<double> (std::log (params.cutoff)));
-    const auto g = std::tan (std::numbers::pi * cutoff / (4.0 * 48000.0));
+    const auto cutoff = portable::exp (static_cast<double> (portable::log (params.cutoff)));
+    const auto g = portable::tan (std::numbers::pi * cutoff / (4.0 * 48000.0));
     EXPECT_EQ (voice.getLadder().gain, g / (1.0 + g));
 }
 
