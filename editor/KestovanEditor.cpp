@@ -200,7 +200,8 @@ void KestovanEditor::configureKnob (int index)
     knob.setRotaryParameters (knobStartAngle, knobEndAngle, true);
 
     const auto* parameter = processorRef.parameters.getParameter (knobIds[i]);
-    knob.setDoubleClickReturnValue (true, parameter->convertFrom0to1 (parameter->getDefaultValue()),
+    knob.setDoubleClickReturnValue (true,
+                                    static_cast<double> (parameter->convertFrom0to1 (parameter->getDefaultValue())),
                                     juce::ModifierKeys::altModifier);
     knob.setTooltip (caption + " - drag to adjust; double-click to reset");
 

@@ -3,6 +3,8 @@
 //   build-asan/tests/fuzz/kestovan_fuzz_seeds tests/fuzz/corpus
 #include "ExportInputBytes.h"
 
+#include "tests/pattern/TestPatterns.h"
+
 #include "pattern/ModelXml.h"
 #include "pattern/PatternGenerator.h"
 #include "processor/KestovanProcessor.h"
@@ -112,21 +114,6 @@ namespace
         writeSeed ("state", "edge-parameters-describe-another-pattern", refused.getData(), refused.getSize());
 
         writeSeed ("state", "edge-truncated", initial.getData(), initial.getSize() / 2);
-    }
-
-    // Eight bars with a note on every step, every other one sliding into the next.
-    Pattern everyStepPattern()
-    {
-        Pattern pattern;
-        pattern.request.settings = { 9, 1, 1, 4, 8, 0 };
-        pattern.resolvedFeel = 4;
-        pattern.lengthTicks = 8 * ticksPerBar;
-        pattern.numSteps = maxSteps;
-        for (int i = 0; i < maxSteps; ++i)
-            pattern.steps[static_cast<std::size_t> (i)] = { 30 + i % 37,  i * ticksPerStep,
-                                                            ticksPerStep, 1 + i,
-                                                            i % 3 == 0,   i % 2 == 0 && i + 1 < maxSteps };
-        return pattern;
     }
 
     void writeModelSeeds()

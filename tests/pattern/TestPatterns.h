@@ -28,4 +28,21 @@ inline std::vector<GenerationSettings> sampleOfAllSettings()
                             all.push_back ({ root, scale, family, feel, bars, octave });
     return all;
 }
+
+// A note on every step of eight bars, the most a pattern can hold; every other note slides.
+inline Pattern everyStepPattern()
+{
+    Pattern pattern;
+    pattern.request.settings = { 9, 1, 1, 4, 8, 0 };
+    pattern.resolvedFeel = 4;
+    pattern.lengthTicks = 8 * ticksPerBar;
+    pattern.numSteps = maxSteps;
+    for (int i = 0; i < maxSteps; ++i)
+    {
+        const bool slides = i % 2 == 0;
+        pattern.steps[static_cast<std::size_t> (i)] = { 40 + i % 24, i * ticksPerStep, slides ? ticksPerStep : 130,
+                                                        80 + i % 40, i % 3 == 0,       slides };
+    }
+    return pattern;
+}
 } // namespace kestovan
