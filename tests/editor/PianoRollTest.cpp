@@ -201,8 +201,8 @@ TEST_F (PianoRollTest, equalPatternCausesNoRepaint)
 TEST_F (PianoRollTest, playheadLoopsInThePatternsOwnTime)
 {
     roll.setPattern (patternOf ({ note (80, 0, 60) })); // 2 bars, 7680 ticks
-    const int y = 190;
-    const auto brightAt = [this, y] (int x)
+    constexpr int y = 190;
+    const auto brightAt = [this] (int x)
     {
         const auto image = render();
         return image.getPixelAt (x, y).getBrightness() > 0.5f;
