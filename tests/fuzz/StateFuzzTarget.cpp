@@ -62,8 +62,9 @@ namespace
         return modelFromTree (state.getChildWithName (modelXml::modelType), *model) ? std::move (model) : nullptr;
     }
 
-    // A loaded parameter holds the stored value as its own kind keeps it: whole numbers rounded,
-    // continuous values within the precision of their range.
+    // A saved parameter holds the stored value as its own kind keeps it: the same whole number, or a
+    // continuous value within the precision of its range. (JUCE saves the loaded text itself while a
+    // parameter keeps the value it had, so a whole-number parameter may save 3.4 for its 3.)
     bool holdsStoredValue (const juce::RangedAudioParameter& parameter, double stored, double held)
     {
         const auto& range = parameter.getNormalisableRange();
@@ -71,7 +72,7 @@ namespace
         const auto end = static_cast<double> (range.end);
 
         if (parameter.isDiscrete() || dynamic_cast<const juce::AudioParameterInt*> (&parameter) != nullptr)
-            return held == std::round (stored);
+            return std::round (held) == std::round (stored);
 
         return std::abs (held - std::clamp (stored, start, end)) <= 1e-5 * (end - start);
     }
