@@ -13,11 +13,20 @@ endif()
 if(KESTOVAN_SANITIZERS)
     # Any report ends the program, so a test or a fuzz run cannot pass over one.
     add_compile_options(-fsanitize=${KESTOVAN_SANITIZERS} -fno-sanitize-recover=all
+                        -fsanitize-ignorelist=${PROJECT_SOURCE_DIR}/cmake/SanitizerIgnorelist.txt
                         -fno-omit-frame-pointer -gline-tables-only)
     add_link_options(-fsanitize=${KESTOVAN_SANITIZERS})
     # A sanitized plug-in takes the runtime from the executable that loads it. Plug-in modules link with
     # this rule, where the flag follows JUCE's --no-undefined and allows the runtime's symbols.
     string(APPEND CMAKE_SHARED_LIBRARY_CREATE_CXX_FLAGS " -Wl,-z,undefs")
+
+    # JUCE loads the X libraries at run time and unloads them at shutdown while their globals still
+    # hold memory, which the leak check would then report from an unknown module. Linked in, they stay
+    # loaded until the process ends and that memory stays reachable.
+    if(KESTOVAN_SANITIZERS MATCHES "address" AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
+        add_link_options("LINKER:--push-state,--no-as-needed" -lX11 -lXext -lXcursor -lXinerama -lXrandr
+                         "LINKER:--pop-state")
+    endif()
 endif()
 
 if(KESTOVAN_BUILD_FUZZERS)

@@ -1,4 +1,5 @@
 #include "pattern/PatternGenerator.h"
+#include "tests/SanitizedHeap.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -10,6 +11,9 @@
 
 #if JUCE_LINUX
 #include <malloc.h>
+#endif
+#ifdef KESTOVAN_SANITIZED_HEAP
+#include <sanitizer/allocator_interface.h>
 #endif
 
 namespace kestovan
@@ -345,7 +349,11 @@ namespace
     // Bytes the process holds from the heap right now.
     std::size_t heapInUse()
     {
+#ifdef KESTOVAN_SANITIZED_HEAP
+        return __sanitizer_get_current_allocated_bytes();
+#else
         return mallinfo2().uordblks;
+#endif
     }
 #endif
 } // namespace

@@ -1,13 +1,9 @@
 #include "AllocationCounter.h"
 
+#include "tests/SanitizedHeap.h"
+
 #include <cstdlib>
 #include <new>
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define KESTOVAN_SANITIZER_ALLOCATOR 1
-#endif
-#endif
 
 namespace
 {
@@ -21,7 +17,7 @@ void count()
 }
 } // namespace
 
-#ifdef KESTOVAN_SANITIZER_ALLOCATOR
+#ifdef KESTOVAN_SANITIZED_HEAP
 #include <sanitizer/allocator_interface.h>
 
 // A sanitizer owns the allocator and reports every allocation to a hook, operator new's included.
