@@ -11,7 +11,8 @@ if(KESTOVAN_SANITIZERS OR KESTOVAN_BUILD_FUZZERS)
 endif()
 
 if(KESTOVAN_SANITIZERS)
-    # Any report ends the program, so a test or a fuzz run cannot pass over one.
+    # Any report ends the program, so a test or a fuzz run cannot pass over one (ThreadSanitizer also
+    # needs halt_on_error=1 in TSAN_OPTIONS, which scripts/test-sanitizers sets).
     add_compile_options(-fsanitize=${KESTOVAN_SANITIZERS} -fno-sanitize-recover=all
                         -fsanitize-ignorelist=${PROJECT_SOURCE_DIR}/cmake/SanitizerIgnorelist.txt
                         -fno-omit-frame-pointer -gline-tables-only)
