@@ -54,7 +54,7 @@ namespace
             : blockSamples (samplesPerBlock)
         {
             juce::OwnedArray<juce::PluginDescription> found;
-            format.findAllTypesForFile (found, KESTOVAN_VST3_BUNDLE);
+            format.findAllTypesForFile (found, KESTOVAN_VST3_PLUGIN);
             if (found.size() == 1)
                 description = *found[0];
 
@@ -190,7 +190,7 @@ namespace
 TEST (Vst3Host, describesAnInstrumentFromOrvalund)
 {
     HostedKestovan host;
-    ASSERT_NE (host.instance, nullptr) << "the bundle did not load: " << KESTOVAN_VST3_BUNDLE;
+    ASSERT_NE (host.instance, nullptr) << "the plug-in did not load: " << KESTOVAN_VST3_PLUGIN;
 
     EXPECT_EQ (host.description.name, "KESTOVAN");
     EXPECT_EQ (host.description.manufacturerName, "Orvalund");
