@@ -12,7 +12,19 @@ target_compile_definitions(kestovan_juce_config INTERFACE
     JUCE_USE_OGGVORBIS=0
     JUCE_WEB_BROWSER=0
     JUCE_USE_CURL=0
-    JUCE_STRICT_REFCOUNTEDPOINTER=1)
+    JUCE_STRICT_REFCOUNTEDPOINTER=1
+    # JUCE has no DirectWrite support with mingw: text is drawn through GDI.
+    $<$<PLATFORM_ID:Windows>:JUCE_USE_DIRECTWRITE=0>)
+
+# JUCE's image loaders use the system's libpng and libjpeg: every binary that compiles juce_graphics
+# links them. Debian packages neither for mingw; scripts/build-windows-image-libs builds them.
+if(WIN32)
+    find_package(PNG REQUIRED)
+    find_package(JPEG REQUIRED)
+    target_link_libraries(juce_graphics INTERFACE PNG::PNG JPEG::JPEG)
+else()
+    target_link_libraries(juce_graphics INTERFACE juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+endif()
 
 # The engine library uses JUCE's core and value-tree headers but compiles none of JUCE's module code,
 # so every final binary that links it compiles that code exactly once itself.

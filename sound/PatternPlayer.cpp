@@ -12,9 +12,17 @@ namespace
 {
     constexpr double positionLimit = 1.0e12; // quarter notes; keeps cycle numbers well inside 64 bits
 
-    // Hosts round their positions; a step within this many samples' advance is not a jump.
-    constexpr double jumpToleranceInSamples = 1.6;
-    constexpr double minJumpTolerance = 1.0e-6; // ticks
+    // Hosts report block positions rounded to a grid of their own (Ardour 1/1920 quarter note, others
+    // 1/960 or 1/480, which is 2 ticks) or from a clock that jitters by up to about half a millisecond.
+    // The player follows such a host from its own continuation, which stays among the host's recent
+    // reports, so a new report lies less than one grid line or the jitter's whole span (1 ms) from it.
+    // Half as much again is allowed: a report farther off than 3 ticks or 1.5 ms of musical time,
+    // whichever is more, is a jump.
+    constexpr double followTicks = 3.0;
+    constexpr double followMilliseconds = 1.5;
+    // While following, the player closes its distance to the host's report at no more than this share
+    // of the tempo: it never stands still or steps back across an event it has already played.
+    constexpr double maxCorrectionShare = 1.0 / 16.0;
 
     // A position a hair before a cycle boundary, grid line or note start counts as having reached it.
     constexpr double boundaryEpsilon = 1.0e-8; // ticks
@@ -102,6 +110,7 @@ void PatternPlayer::setTransport (const TransportInfo& transport)
                      && isUsableTempo (transport.bpm) && isSupportedSampleRate (transport.sampleRate);
 
     ticksPerSample = transportValid ? (transport.bpm * ticksPerQuarterNote) / (transport.sampleRate * 60.0) : 0.0;
+    followBound = std::max (followTicks, followMilliseconds * transport.bpm * ticksPerQuarterNote / 60000.0);
 
     blockTransport.isLooping = transport.isLooping && isPosition (transport.loopStartPpq)
                                && isPosition (transport.loopEndPpq) && transport.loopStartPpq < transport.loopEndPpq;
@@ -190,8 +199,7 @@ PatternPlayer::SamplePosition PatternPlayer::locateSample() const
         return here;
 
     here.valid = true;
-    here.ticks = positionInTicks();
-    here.jump = isJump (here.ticks);
+    followHost (here);
 
     const auto length = static_cast<std::int64_t> (pattern->lengthTicks);
     here.cycle = static_cast<std::int64_t> (std::floor ((here.ticks + boundaryEpsilon) / static_cast<double> (length)));
@@ -206,7 +214,11 @@ PatternPlayer::SamplePosition PatternPlayer::locateSample() const
 
 double PatternPlayer::positionInTicks() const
 {
-    const auto ticks = sampleInBlock * ticksPerSample + blockTransport.ppq * ticksPerQuarterNote;
+    return wrapIntoLoop (sampleInBlock * ticksPerSample + blockTransport.ppq * ticksPerQuarterNote);
+}
+
+double PatternPlayer::wrapIntoLoop (double ticks) const
+{
     if (! blockTransport.isLooping)
         return ticks;
 
@@ -216,13 +228,56 @@ double PatternPlayer::positionInTicks() const
     return ticks >= loopEnd ? std::fmod (ticks - loopEnd, loopEnd - loopStart) + loopStart : ticks;
 }
 
-bool PatternPlayer::isJump (double ticks) const
+void PatternPlayer::followHost (SamplePosition& here) const
 {
-    const auto tolerance = std::max (jumpToleranceInSamples * ticksPerSample, minJumpTolerance);
+    auto host = positionInTicks();
+    if (resyncPending || ! previousValid)
+    {
+        here.ticks = host;
+        here.jump = true;
+        return;
+    }
 
-    // A move backwards beyond the tolerance also misses the expected advance by more than it.
-    return resyncPending || ! previousValid
-           || std::abs (ticks - (previousPosition + previousTicksPerSample)) > tolerance;
+    const auto continued = previousPosition + previousTicksPerSample;
+    auto gap = host - continued;
+    bool hostWrapped = false;
+
+    // Around the loop end one of the two may have wrapped already while the other has not; their
+    // distance is then measured across the wrap. A host that has wrapped may report a hair before the
+    // loop start, which the wrap does not go back beyond.
+    if (blockTransport.isLooping)
+    {
+        const auto loopStart = blockTransport.loopStartPpq * ticksPerQuarterNote;
+        const auto loopLength = (blockTransport.loopEndPpq - blockTransport.loopStartPpq) * ticksPerQuarterNote;
+        if (continued >= loopStart && host >= loopStart - followBound)
+        {
+            if (gap < -0.5 * loopLength)
+            {
+                gap += loopLength;
+                host = std::max (host, loopStart);
+                hostWrapped = true;
+            }
+            else if (gap > 0.5 * loopLength)
+            {
+                gap -= loopLength;
+            }
+        }
+    }
+
+    const auto maxCorrection = maxCorrectionShare * previousTicksPerSample;
+    if (std::abs (gap) > followBound || std::abs (gap) <= maxCorrection)
+    {
+        // Far off, the host has relocated; close by, its position is taken as it is, so that a host with
+        // exact positions is followed exactly. Crossing the loop end with the host is the loop's wrap.
+        here.ticks = host;
+        here.jump = hostWrapped || std::abs (gap) > followBound;
+    }
+    else
+    {
+        const auto moved = continued + std::copysign (maxCorrection, gap);
+        here.ticks = wrapIntoLoop (moved);
+        here.jump = here.ticks != moved;
+    }
 }
 
 std::int32_t PatternPlayer::activeStepAt (double localTicks) const

@@ -36,15 +36,19 @@ private:
     struct SamplePosition
     {
         bool valid = false;
-        double ticks = 0.0; // after the host loop wrap
+        double ticks = 0.0; // the player's position, after the loop wrap
         std::int64_t cycle = 0;
         bool jump = false;
         std::int32_t activeStep = -1;
     };
 
     SamplePosition locateSample() const;
+    // The host's position for this sample, wrapped into its loop.
     double positionInTicks() const;
-    bool isJump (double ticks) const;
+    double wrapIntoLoop (double ticks) const;
+    // Where this sample lies: the host's position, or the player's own continuation moved toward it
+    // while the host reports within followBound of it; and whether the sample is a jump.
+    void followHost (SamplePosition& here) const;
     std::int32_t activeStepAt (double localTicks) const;
 
     const Pattern* pattern = nullptr;
@@ -60,6 +64,7 @@ private:
     std::int32_t pendingNoteOff = -1; // pitch whose MIDI note-off is due at the next sample
     std::int64_t currentCycle = 0;
     double ticksPerSample = 0.0;
+    double followBound = 0.0; // ticks the host's position may lie from the player's without a jump
     double previousPosition = 0.0;
     double previousTicksPerSample = 0.0;
 };

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <thread>
 
 namespace kestovan
@@ -14,6 +15,7 @@ namespace
     constexpr double rate = 48000.0;
     constexpr int blockSize = 480;
     constexpr int samplesPerTick = 25; // 120 BPM at 48 kHz
+    constexpr int samplesPerQuarterNote = samplesPerTick * 960;
 
     class HostTransport : public juce::AudioPlayHead
     {
@@ -23,12 +25,15 @@ namespace
             PositionInfo info;
             info.setIsPlaying (true);
             info.setBpm (120.0);
-            info.setPpqPosition (static_cast<double> (samplePosition) * 2.0 / rate);
+            const auto ppq = static_cast<double> (samplePosition) / samplesPerQuarterNote;
+            info.setPpqPosition (
+                linesPerQuarterNote > 0.0 ? std::floor (ppq * linesPerQuarterNote) / linesPerQuarterNote : ppq);
             info.setTimeInSamples (samplePosition);
             return info;
         }
 
         std::int64_t samplePosition = 0;
+        double linesPerQuarterNote = 0.0; // the grid the position is rounded down to; 0 for none
     };
 
     struct TimedNote
@@ -41,22 +46,23 @@ namespace
     class HostedKestovan
     {
     public:
-        HostedKestovan()
+        explicit HostedKestovan (int samplesPerBlock = blockSize)
+            : blockSamples (samplesPerBlock)
         {
             juce::OwnedArray<juce::PluginDescription> found;
-            format.findAllTypesForFile (found, KESTOVAN_VST3_BUNDLE);
+            format.findAllTypesForFile (found, KESTOVAN_VST3_PLUGIN);
             if (found.size() == 1)
                 description = *found[0];
 
             juce::String error;
-            instance = format.createInstanceFromDescription (description, rate, blockSize, error);
+            instance = format.createInstanceFromDescription (description, rate, blockSamples, error);
         }
 
         void prepare()
         {
             instance->setPlayHead (&transport);
-            instance->setRateAndBufferSizeDetails (rate, blockSize);
-            instance->prepareToPlay (rate, blockSize);
+            instance->setRateAndBufferSizeDetails (rate, blockSamples);
+            instance->prepareToPlay (rate, blockSamples);
 
             // The plug-in's latency report reaches the host through its message loop.
             const auto deadline = juce::Time::getMillisecondCounter() + 5000;
@@ -66,17 +72,19 @@ namespace
 
         juce::AudioProcessorParameter& parameter (int index) { return *instance->getParameters()[index]; }
 
-        // Renders the given number of samples; returns the loudest sample and keeps the note-ons.
+        // Renders the given number of samples; returns the loudest sample and keeps the note-ons and
+        // the first channel.
         float render (std::int64_t samples)
         {
             float peak = 0.0f;
-            for (std::int64_t done = 0; done < samples; done += blockSize)
+            for (std::int64_t done = 0; done < samples; done += blockSamples)
             {
-                juce::AudioBuffer<float> audio (2, blockSize);
+                juce::AudioBuffer<float> audio (2, blockSamples);
                 audio.clear();
                 juce::MidiBuffer midi;
                 instance->processBlock (audio, midi);
-                peak = std::max (peak, audio.getMagnitude (0, blockSize));
+                peak = std::max (peak, audio.getMagnitude (0, blockSamples));
+                output.insert (output.end(), audio.getReadPointer (0), audio.getReadPointer (0) + blockSamples);
 
                 for (const auto event : midi)
                 {
@@ -85,16 +93,18 @@ namespace
                         noteOns.push_back ({ transport.samplePosition + event.samplePosition, message.getNoteNumber(),
                                              message.getVelocity(), message.getChannel() });
                 }
-                transport.samplePosition += blockSize;
+                transport.samplePosition += blockSamples;
             }
             return peak;
         }
 
+        int blockSamples;
         juce::VST3PluginFormat format;
         juce::PluginDescription description;
         std::unique_ptr<juce::AudioPluginInstance> instance;
         HostTransport transport;
         std::vector<TimedNote> noteOns;
+        std::vector<float> output;
     };
 
     // The note-ons a pattern implies when played from the start at 120 BPM and 48 kHz.
@@ -120,6 +130,21 @@ namespace
             EXPECT_EQ (actual[i].velocity, expected[i].velocity) << "note " << i;
             EXPECT_EQ (actual[i].channel, expected[i].channel) << "note " << i;
         }
+    }
+
+    // The loudest sample of each stretch of 1024 samples that lies wholly between from and to.
+    std::vector<float> windowPeaks (const std::vector<float>& audio, std::int64_t from, std::int64_t to)
+    {
+        constexpr std::int64_t window = 1024;
+        std::vector<float> peaks;
+        for (auto start = from; start + window <= std::min (to, static_cast<std::int64_t> (audio.size()));
+             start += window)
+        {
+            const auto first = audio.begin() + start;
+            peaks.push_back (std::abs (*std::max_element (
+                first, first + window, [] (float a, float b) { return std::abs (a) < std::abs (b); })));
+        }
+        return peaks;
     }
 
     const char* const parameterNames[] = {
@@ -161,7 +186,7 @@ namespace
 TEST (Vst3Host, describesAnInstrumentFromOrvalund)
 {
     HostedKestovan host;
-    ASSERT_NE (host.instance, nullptr) << "the bundle did not load: " << KESTOVAN_VST3_BUNDLE;
+    ASSERT_NE (host.instance, nullptr) << "the plug-in did not load: " << KESTOVAN_VST3_PLUGIN;
 
     EXPECT_EQ (host.description.name, "KESTOVAN");
     EXPECT_EQ (host.description.manufacturerName, "Orvalund");
@@ -227,6 +252,41 @@ TEST (Vst3Host, playsThePatternInTimeAndFollowsTheParameters)
     host.noteOns.clear();
     host.render (cycle);
     expectNotes (host.noteOns, expectedNoteOns (changed, nextCycle));
+}
+
+TEST (Vst3Host, playsSteadilyWhenTheHostRoundsItsPositionLikeArdour)
+{
+    // Ardour reports the position rounded down to 1/1920 quarter note, here up to 12.5 samples behind.
+    HostedKestovan host (1024);
+    ASSERT_NE (host.instance, nullptr);
+    host.transport.linesPerQuarterNote = 1920.0;
+    host.prepare();
+
+    const auto pattern = generatePattern (GenerationSettings {}, Seeds {});
+    const auto cycle = static_cast<std::int64_t> (pattern.lengthTicks) * samplesPerTick;
+    host.render (8 * static_cast<std::int64_t> (rate));
+
+    // 8 seconds at 120 BPM are two cycles of the 2-bar pattern.
+    auto expected = expectedNoteOns (pattern, 0);
+    const auto second = expectedNoteOns (pattern, cycle);
+    expected.insert (expected.end(), second.begin(), second.end());
+    ASSERT_EQ (host.noteOns.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+    {
+        EXPECT_EQ (host.noteOns[i].note, expected[i].note) << "note " << i;
+        EXPECT_GE (host.noteOns[i].sample, expected[i].sample) << "note " << i;
+        EXPECT_LE (host.noteOns[i].sample, expected[i].sample + 13) << "note " << i;
+    }
+
+    // Each note's sound only falls from its start to its end: nothing strikes it again.
+    for (std::size_t i = 0; i < expected.size(); ++i)
+    {
+        const auto& step = pattern.steps[i % static_cast<std::size_t> (pattern.numSteps)];
+        const auto start = host.noteOns[i].sample + host.instance->getLatencySamples();
+        const auto peaks = windowPeaks (host.output, start, start + step.gate * samplesPerTick);
+        for (std::size_t w = 1; w < peaks.size(); ++w)
+            EXPECT_LE (peaks[w], peaks[w - 1] * 1.02f) << "note " << i << ", window " << w;
+    }
 }
 
 TEST (Vst3Host, restoresItsSavedStateInANewInstance)

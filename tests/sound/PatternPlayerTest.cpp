@@ -364,30 +364,74 @@ TEST (PatternPlayer, unusableLoopPointsSwitchTheWrapOff)
     }
 }
 
-TEST (PatternPlayer, positionOffByMoreThanTheToleranceIsAJump)
+TEST (PatternPlayer, positionOffByMoreThanTheFollowBoundIsAJump)
 {
-    // The tolerance is 1.6 samples' advance: 0.064 ticks.
+    // The bound is 3 ticks, or 1.5 ms where that is more: 7.2 ticks at 300 BPM.
     struct Case
     {
-        double offsetTicks;
+        double bpm, offsetTicks;
         bool jump;
     };
-    const Case cases[] = { { 0.0, false },  { 0.06, false },  { -0.06, false }, { 0.07, true },
-                           { -0.07, true }, { -960.0, true }, { 960.0, true } };
+    const Case cases[] = { { 120.0, 0.0, false }, { 120.0, 2.9, false },   { 120.0, -2.9, false }, { 120.0, 3.1, true },
+                           { 120.0, -3.1, true }, { 300.0, 7.1, false },   { 300.0, -7.1, false }, { 300.0, 7.3, true },
+                           { 300.0, -7.3, true }, { 120.0, -960.0, true }, { 120.0, 960.0, true } };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.offsetTicks);
+        SCOPED_TRACE (::testing::Message() << c.bpm << " BPM, " << c.offsetTicks << " ticks");
         PatternPlayer player;
         player.setPattern (&wholeBarNote);
         Recording recording;
-        runBlock (player, playingAt (1.5), 512, recording);
-        runBlock (player, playingAt (1.5 + 512 / 24000.0 + c.offsetTicks / ticksPerQuarterNote), 512, recording);
+        const auto first = playingAt (1.5, c.bpm);
+        runBlock (player, first, 512, recording);
+        const auto next = 1.5 + 512 * quarterNotesPerSample (first) + c.offsetTicks / ticksPerQuarterNote;
+        runBlock (player, playingAt (next, c.bpm), 512, recording);
 
         if (c.jump)
             EXPECT_EQ (recording.midiAt (512), (std::vector { noteOff (36), midiOn (36, 100) }));
         else
             EXPECT_EQ (recording.midi.size(), 1U);
+    }
+}
+
+TEST (PatternPlayer, hostSteppingBackAcrossANoteStartDoesNotStrikeItAgain)
+{
+    struct Case
+    {
+        const char* what;
+        Pattern pattern;
+        std::vector<PlayerEvent> seamMidi, seamSynth;
+    };
+    const Case cases[] = {
+        { "a plain seam",
+          makePattern (1, { { 36, 0, 240, 100, false, false }, { 38, 240, 240, 90, false, false } }),
+          { noteOff (36), midiOn (38, 90) },
+          { noteOff (36), voiceOn (38, 90, false, false) } },
+        { "a slide",
+          makePattern (1, { { 36, 0, 240, 100, false, true }, { 39, 240, 240, 90, false, false } }),
+          { midiOn (39, 90) },
+          { voiceOn (39, 90, false, true) } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        PatternPlayer player;
+        player.setPattern (&c.pattern);
+        Recording recording;
+        // The second note starts at sample 6000 (tick 240); the next block's host position lies a tick
+        // before its start, and the host carries on from there.
+        runBlock (player, playingAt (0.0), 6010, recording);
+        playFor (player, playingAt ((240.4 - 1.0) / ticksPerQuarterNote), 7000, recording);
+
+        EXPECT_EQ (recording.midiAt (6000), c.seamMidi);
+        EXPECT_EQ (recording.synthAt (6000), c.seamSynth);
+        // Nothing more until the second note ends, a tick later than it would have without the step.
+        ASSERT_EQ (recording.synth.size(), c.seamSynth.size() + 2);
+        const auto end = recording.synth.back();
+        EXPECT_EQ (end.event, noteOff (c.pattern.steps[1].pitch));
+        EXPECT_GT (end.sample, 12000);
+        EXPECT_LE (end.sample, 12025);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "sound/PatternPlayer.h"
 
 #include <algorithm>
+#include <functional>
 #include <initializer_list>
 #include <ostream>
 #include <vector>
@@ -100,15 +101,21 @@ inline void runBlock (PatternPlayer& player, const TransportInfo& transport, int
     runSamples (player, numSamples, recording);
 }
 
+// What a host reports for a block that truly starts at the given position in quarter notes; an empty
+// one reports the position itself.
+using PositionReport = std::function<double (double)>;
+
 // Plays on from a transport for a number of samples in blocks, each block's position following on
 // from the last as a host's does.
 inline void playFor (PatternPlayer& player, const TransportInfo& from, int numSamples, Recording& recording,
-                     int blockSize = 512)
+                     int blockSize = 512, const PositionReport& report = {})
 {
     for (int done = 0; done < numSamples; done += blockSize)
     {
         auto transport = from;
         transport.ppq = from.ppq + done * quarterNotesPerSample (from);
+        if (report)
+            transport.ppq = report (transport.ppq);
         runBlock (player, transport, std::min (blockSize, numSamples - done), recording);
     }
 }
