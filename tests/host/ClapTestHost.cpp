@@ -6,8 +6,9 @@
 #include <stdexcept>
 #include <thread>
 
-#include <dlfcn.h>
+#if __has_include(<poll.h>)
 #include <poll.h>
+#endif
 
 namespace kestovan
 {
@@ -87,6 +88,26 @@ namespace
         return nullptr;
     }
 
+    // Waits up to a millisecond for the file descriptors the plug-in registered and passes on the ready
+    // ones. File descriptors are a POSIX affair: where the system has no poll, the host only waits.
+    void watchDescriptors ([[maybe_unused]] const clap_plugin_t* plugin,
+                           [[maybe_unused]] const std::map<int, clap_posix_fd_flags_t>& fds)
+    {
+#if __has_include(<poll.h>)
+        const auto* fdSupport = static_cast<const clap_plugin_posix_fd_support_t*> (
+            plugin->get_extension (plugin, CLAP_EXT_POSIX_FD_SUPPORT));
+        std::vector<pollfd> watched;
+        for (const auto& [fd, flags] : fds)
+            watched.push_back ({ fd, static_cast<short> ((flags & CLAP_POSIX_FD_READ) != 0 ? POLLIN : 0), 0 });
+        poll (watched.data(), watched.size(), 1);
+        for (const auto& ready : watched)
+            if (ready.revents != 0 && fdSupport != nullptr)
+                fdSupport->on_fd (plugin, ready.fd, CLAP_POSIX_FD_READ);
+#else
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+#endif
+    }
+
     struct ByteSource
     {
         const std::vector<std::uint8_t>& bytes;
@@ -97,12 +118,11 @@ namespace
 } // namespace
 
 ClapLibrary::ClapLibrary (const std::string& path)
-    : handle (dlopen (path.c_str(), RTLD_NOW | RTLD_LOCAL))
 {
-    if (handle == nullptr)
-        throw std::runtime_error (std::string ("cannot open the plug-in: ") + dlerror());
+    if (! library.open (path))
+        throw std::runtime_error ("cannot open the plug-in " + path);
 
-    entry = static_cast<const clap_plugin_entry_t*> (dlsym (handle, "clap_entry"));
+    entry = static_cast<const clap_plugin_entry_t*> (library.getFunction ("clap_entry"));
     if (entry == nullptr || ! entry->init (path.c_str()))
         throw std::runtime_error ("the plug-in's entry does not start");
     factory = static_cast<const clap_plugin_factory_t*> (entry->get_factory (CLAP_PLUGIN_FACTORY_ID));
@@ -111,7 +131,6 @@ ClapLibrary::ClapLibrary (const std::string& path)
 ClapLibrary::~ClapLibrary()
 {
     entry->deinit();
-    dlclose (handle);
 }
 
 ClapLibrary& kestovanClap()
@@ -136,8 +155,6 @@ TestHost::TestHost()
 
 void TestHost::runMainLoop (const clap_plugin_t* plugin, std::chrono::milliseconds duration)
 {
-    const auto* fdSupport =
-        static_cast<const clap_plugin_posix_fd_support_t*> (plugin->get_extension (plugin, CLAP_EXT_POSIX_FD_SUPPORT));
     const auto* timerSupport =
         static_cast<const clap_plugin_timer_support_t*> (plugin->get_extension (plugin, CLAP_EXT_TIMER_SUPPORT));
     const auto end = std::chrono::steady_clock::now() + duration;
@@ -147,13 +164,7 @@ void TestHost::runMainLoop (const clap_plugin_t* plugin, std::chrono::millisecon
         if (callbackRequests.exchange (0) > 0)
             plugin->on_main_thread (plugin);
 
-        std::vector<pollfd> watched;
-        for (const auto& [fd, flags] : fds)
-            watched.push_back ({ fd, static_cast<short> ((flags & CLAP_POSIX_FD_READ) != 0 ? POLLIN : 0), 0 });
-        poll (watched.data(), watched.size(), 1);
-        for (const auto& ready : watched)
-            if (ready.revents != 0 && fdSupport != nullptr)
-                fdSupport->on_fd (plugin, ready.fd, CLAP_POSIX_FD_READ);
+        watchDescriptors (plugin, fds);
 
         const auto now = std::chrono::steady_clock::now();
         std::vector<clap_id> due;

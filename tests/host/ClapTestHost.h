@@ -12,6 +12,8 @@
 
 #include "wrappers/clap/ClapAbiAdditions.h"
 
+#include <juce_core/juce_core.h>
+
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -37,7 +39,7 @@ public:
     const clap_plugin_factory_t* factory = nullptr;
 
 private:
-    void* handle = nullptr;
+    juce::DynamicLibrary library;
 };
 
 // The plug-in under test, opened once for the whole test program.

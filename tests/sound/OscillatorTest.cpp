@@ -1,4 +1,5 @@
 #include "sound/Oscillator.h"
+#include "sound/PortableMath.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +33,8 @@ TEST (Oscillator, polyBlepMeetsJumpsHalfwayAndLeavesTheRestExact)
         const auto waves = advanceOscillator (oscillator, frequency, rate);
         EXPECT_NEAR (waves.saw, c.saw, 1e-12) << "phase " << c.phase;
         EXPECT_NEAR (waves.square, c.square, 1e-12) << "phase " << c.phase;
-        EXPECT_DOUBLE_EQ (waves.sine, std::sin (2.0 * std::numbers::pi * c.phase)) << "phase " << c.phase;
+        // The voice's own sine: the C library's may differ where it reduces the argument less exactly.
+        EXPECT_DOUBLE_EQ (waves.sine, portable::sin (2.0 * std::numbers::pi * c.phase)) << "phase " << c.phase;
         EXPECT_DOUBLE_EQ (oscillator.phase, std::fmod (c.phase + 0.01, 1.0)) << "phase " << c.phase;
     }
 
