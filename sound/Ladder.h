@@ -29,6 +29,7 @@ struct LadderCoefficients
     double feedback;
     double loopGain;                   // k g^4: how strongly the first stage's input feeds back onto itself
     double inverseLoop;                // 1 / (1 + k g^4)
+    double feedbackOverLoop;           // k / (1 + k g^4)
     double sumSlope;                   // how the next step's stage sum moves with this step's first-stage input
     std::array<double, 4> stateSlopes; // the same for each stage state
     double outputGain;                 // 1 + k / 2
@@ -44,6 +45,7 @@ inline LadderCoefficients ladderCoefficients (const Ladder& ladder)
              k,
              k * g4,
              1.0 / (1.0 + k * g4),
+             k / (1.0 + k * g4),
              8.0 * g4 * (1.0 - g),
              { 2.0 * g, 2.0 * g2, 2.0 * g2 * g, 2.0 * g4 },
              1.0 + k / 2.0 };
@@ -100,14 +102,20 @@ namespace detail
 // from the solution without saturation; the second Newton step takes tanh at its moved argument from
 // the first one's by the addition formula, so only the first needs a full tanh, and each step needs
 // one division.
-inline double solveLadderInput (double drive, const LadderCoefficients& c)
+inline double solveLadderInput (double input, double sum, const LadderCoefficients& c)
 {
     using detail::clampUnit;
     const auto m = c.loopGain;
-    const auto u0 = clampUnit (drive * c.inverseLoop);
+    const auto drive = input - c.feedback * sum;
+
+    // The solution without saturation, worked out from the input and the sum directly so that it does
+    // not wait for drive; unclamped, its tanh argument drive - m u0 is the solution itself.
+    const auto linear = input * c.inverseLoop - c.feedbackOverLoop * sum;
+    const auto u0 = clampUnit (linear);
+    const auto a0 = u0 == linear ? linear : drive - m * u0;
 
     // Newton's step u - (u - t) / (1 + m (1 - t^2)) with t = n / d, over d^2.
-    const auto [n0, d0, q0] = detail::tanhQuotient (drive - m * u0);
+    const auto [n0, d0, q0] = detail::tanhQuotient (a0);
     const auto mq0 = m * q0;
     const auto u1 = clampUnit ((n0 * d0 + mq0 * u0) / (d0 * d0 + mq0));
 
@@ -168,7 +176,7 @@ inline double processLadderStep (Ladder& ladder, LadderRun& run, double input)
     const std::array<double, 4> rest { 2.0 * b0 - s[0], 2.0 * b1 - s[1], 2.0 * b2 - s[2], 2.0 * sum - s[3] };
     const auto nextSumRest = (g * g * g * rest[0] + g * g * rest[1] + g * rest[2] + rest[3]) * h;
 
-    const auto u = solveLadderInput (input - c.feedback * sum, c);
+    const auto u = solveLadderInput (input, sum, c);
 
     for (std::size_t stage = 0; stage < s.size(); ++stage)
         s[stage] = flushTiny (c.stateSlopes[stage] * u + rest[stage]);
