@@ -138,6 +138,8 @@ TEST_F (EditorBehaviour, refusedEntryStaysUntilTypingOrAHistoryAction)
 
 TEST_F (EditorBehaviour, focusedFieldIsLeftAloneAndCommittedWhenTheFocusMovesOn)
 {
+    // Mostly off the screen's corner, out of the way of tests that click on the screen.
+    editor->setTopLeftPosition (1100, 900);
     editor->addToDesktop (0);
     editor->setVisible (true);
     styleSeed().grabKeyboardFocus();

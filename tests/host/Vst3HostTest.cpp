@@ -333,6 +333,8 @@ namespace
         {
             if (editor == nullptr)
                 return;
+            // Mostly off the screen's corner, out of the way of tests that click on the screen.
+            editor->setTopLeftPosition (1100, 900);
             editor->addToDesktop (0);
             editor->setVisible (true);
             juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
