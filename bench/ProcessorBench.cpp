@@ -22,9 +22,10 @@ public:
     double ppq = 0.0;
 };
 
-// The whole instrument playing an 8-bar Acid pattern, stereo, in 512-sample blocks; the argument is
-// the sample rate. The audio-seconds counter per second of CPU time is the realtime factor.
-void processAcidPatternBlocks (benchmark::State& state)
+// The whole instrument playing an 8-bar Rolling pattern of the family with full resonance and drive,
+// stereo, in 512-sample blocks; the argument is the sample rate. The audio-seconds counter per second
+// of CPU time is the realtime factor.
+void processPatternBlocks (benchmark::State& state, float family)
 {
     using namespace kestovan;
     const auto sampleRate = static_cast<double> (state.range (0));
@@ -33,6 +34,7 @@ void processAcidPatternBlocks (benchmark::State& state)
     KestovanProcessor processor;
     for (const auto& [index, value] : denseAcidSettings)
         setParameterValue (processor.parameters, index, value);
+    setParameterValue (processor.parameters, parameterIndex::family, family);
 
     PlayingTransport transport;
     processor.setPlayHead (&transport);
@@ -53,7 +55,19 @@ void processAcidPatternBlocks (benchmark::State& state)
     state.counters["realtime"] = benchmark::Counter (static_cast<double> (state.iterations()) * blockSize / sampleRate,
                                                      benchmark::Counter::kIsRate);
 }
-BENCHMARK (processAcidPatternBlocks)->Arg (48000)->Arg (96000)->Unit (benchmark::kMicrosecond);
+
+void processAcidPatternBlocks (benchmark::State& state)
+{
+    processPatternBlocks (state, 1.0f);
+}
+BENCHMARK (processAcidPatternBlocks)->Arg (44100)->Arg (48000)->Arg (96000)->Unit (benchmark::kMicrosecond);
+
+void processSubPatternBlocks (benchmark::State& state)
+{
+    processPatternBlocks (state, 0.0f);
+}
+BENCHMARK (processSubPatternBlocks)->Arg (44100)->Arg (48000)->Arg (96000)->Unit (benchmark::kMicrosecond);
+
 // A processor whose history holds 64 eight-bar Acid patterns (the feel argument: 4 Rolling is the densest).
 std::unique_ptr<kestovan::KestovanProcessor> processorWithFullHistory (int feel)
 {

@@ -3,6 +3,7 @@
 #include "AuditionRequest.h"
 #include "ParameterWrites.h"
 
+#include "editor/KestovanEditor.h"
 #include "pattern/PatternGenerator.h"
 
 namespace kestovan
@@ -73,7 +74,7 @@ void KestovanProcessor::changeProgramName (int, const juce::String&) {}
 
 juce::AudioProcessorEditor* KestovanProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new KestovanEditor (*this);
 }
 
 void KestovanProcessor::syncWithParameters()

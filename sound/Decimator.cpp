@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <numbers>
 
 namespace kestovan
@@ -13,34 +14,28 @@ namespace
     constexpr double cutoffPerOversampledRate = 0.1125; // 0.45 of the output rate
     constexpr int centreTap = (decimatorTapCount - 1) / 2;
 
-    void write (Decimator& decimator, double value)
+    // The filter output with tap 0 on the value at newest. The taps are symmetric, so the two
+    // values that share a tap are added first; four lanes of partial sums, one for each tap index
+    // modulo 4, break the chain of dependent additions so that the sum can run in parallel.
+    double sumFrom (const Decimator& decimator, std::size_t newest)
     {
-        const auto position = static_cast<std::size_t> (decimator.ringPosition);
-        decimator.ring[position] = value;
-        decimator.ring[position + decimatorTapCount] = value;
-    }
+        using portable::Double4;
+        const auto* window = decimator.ring.data() + newest;
+        const auto* taps = decimator.taps.data();
+        constexpr std::size_t centre = centreTap;
+        constexpr std::size_t last = decimatorTapCount - 1;
+        Double4 sums {};
 
-    void advance (Decimator& decimator)
-    {
-        decimator.ringPosition = decimator.ringPosition == 0 ? decimatorTapCount - 1 : decimator.ringPosition - 1;
-    }
-
-    constexpr std::size_t partialSums = 4;
-
-    // The filter output with tap 0 on the value at ringPosition. The taps are symmetric, so the two
-    // values that share a tap are added first; partial sums, one for each tap index modulo 4, break
-    // the chain of dependent additions so that the sum can run in parallel.
-    double sumAtRingPosition (const Decimator& decimator)
-    {
-        const auto* window = decimator.ring.data() + decimator.ringPosition;
-        const auto& taps = decimator.taps;
-        constexpr auto centre = static_cast<std::size_t> (centreTap);
-        constexpr auto last = static_cast<std::size_t> (decimatorTapCount - 1);
-        std::array<double, partialSums> sums {};
-
-        for (std::size_t j = 0; j < centre; j += partialSums)
-            for (std::size_t lane = 0; lane < partialSums; ++lane)
-                sums[lane] += taps[j + lane] * (window[j + lane] + window[last - j - lane]);
+        for (std::size_t j = 0; j < centre; j += 4)
+        {
+            Double4 tap;
+            Double4 newer;
+            Double4 older;
+            std::memcpy (&tap, taps + j, sizeof (tap));
+            std::memcpy (&newer, window + j, sizeof (newer));
+            std::memcpy (&older, window + last - j - 3, sizeof (older));
+            sums += tap * (newer + __builtin_shufflevector (older, older, 3, 2, 1, 0));
+        }
 
         return ((sums[0] + sums[1]) + (sums[2] + sums[3])) + taps[centre] * window[centre];
     }
@@ -76,18 +71,27 @@ DecimatorTaps designDecimatorTaps()
     return taps;
 }
 
+void writeDecimator (Decimator& decimator, double value)
+{
+    const auto position = static_cast<std::size_t> (decimator.ringPosition);
+    decimator.ring[position] = value;
+    decimator.ring[position + decimatorTapCount] = value;
+    decimator.ringPosition = decimator.ringPosition == 0 ? decimatorTapCount - 1 : decimator.ringPosition - 1;
+}
+
+double decimatorOutput (const Decimator& decimator)
+{
+    // The circle runs downwards, so the value written last sits one place above the next write.
+    const auto newest = decimator.ringPosition == decimatorTapCount - 1 ? 0 : decimator.ringPosition + 1;
+    return sumFrom (decimator, static_cast<std::size_t> (newest));
+}
+
 double decimate (Decimator& decimator, const std::array<double, oversamplingFactor>& values)
 {
-    write (decimator, values[0]);
-    const auto output = sumAtRingPosition (decimator);
-    advance (decimator);
-
+    writeDecimator (decimator, values[0]);
+    const auto output = decimatorOutput (decimator);
     for (std::size_t i = 1; i < values.size(); ++i)
-    {
-        write (decimator, values[i]);
-        advance (decimator);
-    }
-
+        writeDecimator (decimator, values[i]);
     return output;
 }
 } // namespace kestovan

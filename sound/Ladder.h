@@ -104,39 +104,54 @@ inline double solveLadderInput (double drive, const LadderCoefficients& c)
     return u;
 }
 
-// Runs count oversampled steps with the same coefficients, each value replaced by the filter output.
-inline void processLadderRun (Ladder& ladder, const LadderCoefficients& c, double* values, std::size_t count)
+// A run of oversampled steps with the same gain and feedback: the coefficients, and the stage sum the
+// next step starts from.
+struct LadderRun
 {
+    LadderCoefficients coefficients;
+    double sum;
+};
+
+inline LadderRun startLadderRun (const Ladder& ladder)
+{
+    const auto c = ladderCoefficients (ladder);
+    const auto g = c.gain;
+    const auto& s = ladder.stages;
+
+    // The fourth stage's output is g^4 u + sum for a first-stage input u.
+    return { c, (g * g * g * s[0] + g * g * s[1] + g * s[2] + s[3]) * (1.0 - g) };
+}
+
+// One oversampled step of a run; returns the filter output.
+inline double processLadderStep (Ladder& ladder, LadderRun& run, double input)
+{
+    const auto& c = run.coefficients;
     const auto g = c.gain;
     const auto h = 1.0 - g;
     auto& s = ladder.stages;
+    const auto sum = run.sum;
 
-    // The fourth stage's output is g^4 u + sum for a first-stage input u.
-    auto sum = (g * g * g * s[0] + g * g * s[1] + g * s[2] + s[3]) * h;
+    // Each stage's output is linear in u; their u-free parts do not wait for the solve.
+    const auto b0 = h * s[0];
+    const auto b1 = g * b0 + h * s[1];
+    const auto b2 = g * b1 + h * s[2];
+    const std::array<double, 4> rest { 2.0 * b0 - s[0], 2.0 * b1 - s[1], 2.0 * b2 - s[2], 2.0 * sum - s[3] };
+    const auto nextSumRest = (g * g * g * rest[0] + g * g * rest[1] + g * rest[2] + rest[3]) * h;
 
-    for (std::size_t i = 0; i < count; ++i)
-    {
-        // Each stage's output is linear in u; their u-free parts do not wait for the solve.
-        const auto b0 = h * s[0];
-        const auto b1 = g * b0 + h * s[1];
-        const auto b2 = g * b1 + h * s[2];
-        const std::array<double, 4> rest { 2.0 * b0 - s[0], 2.0 * b1 - s[1], 2.0 * b2 - s[2], 2.0 * sum - s[3] };
-        const auto nextSumRest = (g * g * g * rest[0] + g * g * rest[1] + g * rest[2] + rest[3]) * h;
+    const auto u = solveLadderInput (input - c.feedback * sum, c);
 
-        const auto u = solveLadderInput (values[i] - c.feedback * sum, c);
+    for (std::size_t stage = 0; stage < s.size(); ++stage)
+        s[stage] = flushTiny (c.stateSlopes[stage] * u + rest[stage]);
+    run.sum = c.sumSlope * u + nextSumRest;
 
-        // Resonance costs level; the output gain gives part of it back.
-        values[i] = c.outputGain * (c.stateSlopes[3] * 0.5 * u + sum);
-        for (std::size_t stage = 0; stage < s.size(); ++stage)
-            s[stage] = flushTiny (c.stateSlopes[stage] * u + rest[stage]);
-        sum = c.sumSlope * u + nextSumRest;
-    }
+    // Resonance costs level; the output gain gives part of it back.
+    return c.outputGain * (c.stateSlopes[3] * 0.5 * u + sum);
 }
 
 // One oversampled step; returns the filter output.
 inline double processLadder (Ladder& ladder, double input)
 {
-    processLadderRun (ladder, ladderCoefficients (ladder), &input, 1);
-    return input;
+    auto run = startLadderRun (ladder);
+    return processLadderStep (ladder, run, input);
 }
 } // namespace kestovan

@@ -228,7 +228,8 @@ double PatternPlayer::wrapIntoLoop (double ticks) const
     return ticks >= loopEnd ? std::fmod (ticks - loopEnd, loopEnd - loopStart) + loopStart : ticks;
 }
 
-void PatternPlayer::followHost (SamplePosition& here) const
+// Inline, so that the compiler keeps it within the per-sample path instead of calling it.
+inline void PatternPlayer::followHost (SamplePosition& here) const
 {
     auto host = positionInTicks();
     if (resyncPending || ! previousValid)

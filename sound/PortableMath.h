@@ -12,6 +12,11 @@
 // C library does.
 namespace kestovan::portable
 {
+// Four doubles worked on lane by lane with plain IEEE operations, so each lane gives what the same
+// scalar code would; the compiler maps them onto whatever vector registers the target has.
+using Double4 = double __attribute__ ((vector_size (32)));
+using Int4 = std::int64_t __attribute__ ((vector_size (32)));
+
 namespace detail
 {
     inline double fromBits (std::uint64_t bits)
@@ -45,21 +50,30 @@ namespace detail
 
     // The same polynomial by Estrin's scheme: terms paired up in powers x, x^2, x^4, ..., a shorter
     // chain of dependent operations where latency counts.
-    template <std::size_t count> inline double estrin (double x, const std::array<double, count>& c)
+    // Vectors pass by reference throughout: their by-value calling convention differs between targets.
+    template <typename Value, typename Coefficient, std::size_t count>
+    inline void evaluateEstrin (const Value& x, const std::array<Coefficient, count>& c, Value& result)
     {
         if constexpr (count == 1)
         {
-            return c[0];
+            result = Value {} + c[0];
         }
         else
         {
-            std::array<double, (count + 1) / 2> pairs {};
+            std::array<Value, (count + 1) / 2> pairs {};
             for (std::size_t i = 0; i < count / 2; ++i)
                 pairs[i] = c[2 * i] + c[2 * i + 1] * x;
             if constexpr (count % 2 == 1)
-                pairs[count / 2] = c[count - 1];
-            return estrin (x * x, pairs);
+                pairs[count / 2] = Value {} + c[count - 1];
+            evaluateEstrin (x * x, pairs, result);
         }
+    }
+
+    template <std::size_t count> inline double estrin (double x, const std::array<double, count>& c)
+    {
+        double result = 0.0;
+        evaluateEstrin (x, c, result);
+        return result;
     }
 
     // Adding this to a double below 2^51 in magnitude rounds it to an integer that sits in the low
@@ -99,12 +113,14 @@ namespace detail
     inline constexpr double ln2Over64Low = 0x1.a39ef35793c76p-39;
     inline constexpr double ln2 = 0x1.62e42fefa39efp-1;
 
+    // Taylor coefficients of (e^r - 1 - r) / r^2.
+    inline constexpr std::array<double, 5> expm1Tail { 0.5, 0x1.5555555555555p-3, 0x1.5555555555555p-5,
+                                                       0x1.1111111111111p-7, 0x1.6c16c16c16c17p-10 };
+
     // e^r - 1 for |r| <= ln 2 / 128.
     inline double expm1Small (double r)
     {
-        constexpr std::array<double, 5> taylorTail { 0.5, 0x1.5555555555555p-3, 0x1.5555555555555p-5,
-                                                     0x1.1111111111111p-7, 0x1.6c16c16c16c17p-10 };
-        return r + r * r * estrin (r, taylorTail);
+        return r + r * r * estrin (r, expm1Tail);
     }
 
     // 2^(n/64) x (1 + p), with the scaling split when 2^(n/64) leaves the normal range.
@@ -128,6 +144,33 @@ namespace detail
         const auto n = shifted - roundingShift;
         const auto r = (x - n * ln2Over64High) - n * ln2Over64Low;
         return scaleByTableEntry (shiftedInteger (shifted), expm1Small (r));
+    }
+
+    // A Chebyshev fit of (tanh(x) - x) / x^3 in x^2 on [0, 0.625^2].
+    inline constexpr std::array<double, 11> tanhFit {
+        -0x1.5555555555553p-2,  0x1.11111111107acp-3,  -0x1.ba1ba1b92a52cp-5,  0x1.664f4836ffb5ep-6,
+        -0x1.226e29216080bp-7,  0x1.d6d17faac7499p-9,  -0x1.7d80275a99754p-10, 0x1.33fc7f7473d21p-11,
+        -0x1.e3f90249802dbp-13, 0x1.4ddd5fb800f82p-14, -0x1.21522c06d082ap-16,
+    };
+
+    inline constexpr std::uint64_t toBitsOfOne = 0x3ff0000000000000ULL;
+
+    // expFinite on four lanes, for 0 <= x <= 44 (where 2^(n/64) stays normal). Vectors pass by
+    // reference: their by-value calling convention differs between targets.
+    inline void expFiniteSmall (const Double4& x, Double4& result)
+    {
+        const auto shifted = x * sixtyFourOverLn2 + roundingShift;
+        const auto n = shifted - roundingShift;
+        const auto r = (x - n * ln2Over64High) - n * ln2Over64Low;
+        Double4 tail;
+        evaluateEstrin (r, expm1Tail, tail);
+        const auto p = r + r * r * tail;
+        const auto integers = (Int4)(shifted) - static_cast<std::int64_t> (toBits (roundingShift));
+        Double4 entries;
+        for (int lane = 0; lane < 4; ++lane)
+            entries[lane] = expTable[static_cast<std::size_t> (integers[lane] & 63)];
+        const Int4 scaleBits = ((integers >> 6) + 1023) << 52;
+        result = (entries + entries * p) * (Double4)(scaleBits);
     }
 
     // A reduced argument of sin, cos and tan: x = quadrant x pi/2 + high + low, |high + low| <= pi/4
@@ -276,18 +319,36 @@ inline double tanh (double x)
         return x; // also -0 and the subnormals
     if (ax < 0.625)
     {
-        // A Chebyshev fit of (tanh(x) - x) / x^3 in x^2 on [0, 0.625^2].
         const auto z = x * x;
-        constexpr std::array<double, 11> tanhFit {
-            -0x1.5555555555553p-2,  0x1.11111111107acp-3,  -0x1.ba1ba1b92a52cp-5,  0x1.664f4836ffb5ep-6,
-            -0x1.226e29216080bp-7,  0x1.d6d17faac7499p-9,  -0x1.7d80275a99754p-10, 0x1.33fc7f7473d21p-11,
-            -0x1.e3f90249802dbp-13, 0x1.4ddd5fb800f82p-14, -0x1.21522c06d082ap-16,
-        };
-        const auto q = detail::estrin (z, tanhFit);
+        const auto q = detail::estrin (z, detail::tanhFit);
         return x + x * z * q;
     }
 
     const auto e = detail::expFinite (2.0 * ax);
     return detail::withSignOf (1.0 - 2.0 / (e + 1.0), x);
+}
+
+// tanh on four lanes, each exactly as the scalar tanh gives it.
+inline void tanh (const Double4& x, Double4& result)
+{
+    const Int4 signBits = (Int4)(x) & static_cast<std::int64_t> (0x8000000000000000ULL);
+    const Int4 magnitudeBits = (Int4)(x)&0x7fffffffffffffffLL;
+    const auto ax = (Double4)(magnitudeBits);
+
+    const auto z = x * x;
+    Double4 q;
+    detail::evaluateEstrin (z, detail::tanhFit, q);
+    const auto small = x + x * z * q;
+
+    Double4 e;
+    detail::expFiniteSmall (2.0 * (ax < 22.0 ? ax : Double4 {} + 22.0), e);
+    const auto largeMagnitude = 1.0 - 2.0 / (e + 1.0);
+    const Int4 largeBits = (Int4)(largeMagnitude) | signBits;
+    const Int4 oneBits = static_cast<std::int64_t> (detail::toBitsOfOne) | signBits;
+
+    const auto saturated = x != x ? x + x : (Double4)(oneBits);
+    const auto above = ax < 22.0 ? (Double4)(largeBits) : saturated;
+    const auto below = ax < 0x1p-27 ? x : small;
+    result = ax < 0.625 ? below : above;
 }
 } // namespace kestovan::portable

@@ -29,6 +29,45 @@ namespace
             subTriangleLevel * portable::tanh (subTriangleDrive * waves.triangle) + subSineLevel * sineAtPhase (phase);
         return sub + (bright - sub) * family;
     }
+
+    // Drive saturation, DC blocker and output saturation of one output sample's four filtered steps,
+    // into the decimator, in four parts: the saturations take all four steps at once.
+    struct OutputStage
+    {
+        portable::Double4 values;
+    };
+
+    void advanceOutputStage (SignalPath& path, const SignalControls& controls, const double* filtered, int part,
+                             OutputStage& stage, double& decimated)
+    {
+        static_assert (oversamplingFactor == 4);
+        switch (part)
+        {
+        case 0:
+        {
+            const portable::Double4 input { filtered[0], filtered[1], filtered[2], filtered[3] };
+            portable::tanh (controls.postDrive * input, stage.values);
+            break;
+        }
+        case 1:
+            for (int i = 0; i < oversamplingFactor; ++i)
+                stage.values[i] = processDcBlocker (path.dcBlocker, stage.values[i]);
+            break;
+        case 2:
+        {
+            portable::Double4 shaped;
+            portable::tanh (stage.values, shaped);
+            stage.values = shaped * controls.amplitude * outputLevel;
+            break;
+        }
+        default:
+            writeDecimator (path.decimator, stage.values[0]);
+            decimated = decimatorOutput (path.decimator);
+            for (int i = 1; i < oversamplingFactor; ++i)
+                writeDecimator (path.decimator, stage.values[i]);
+            break;
+        }
+    }
 } // namespace
 
 void prepareSignalPath (SignalPath& path, double sampleRate)
@@ -47,25 +86,43 @@ void clearSignalPath (SignalPath& path)
     path.dcBlocker.previousOutput = 0.0;
 }
 
-double renderSignalPath (SignalPath& path, const SignalControls& controls, double sampleRate)
+void renderSignalPath (SignalPath& path, const SignalControls* controls, int count, double sampleRate,
+                       double* decimated)
 {
     const auto oversampledRate = oversamplingFactor * sampleRate;
-    std::array<double, oversamplingFactor> values {};
+    std::array<double, maxSignalPathRun * oversamplingFactor> values;
 
-    // Three passes rather than one: the oscillator steps do not depend on the ladder, and the output
-    // stages depend on one another only through the DC blocker, so their sine and tanh calls can
-    // overlap the ladder's serial solve.
-    for (auto& value : values)
-        value = blendSource (path.oscillator, controls.frequency, oversampledRate, controls.family) * controls.preDrive;
-
-    processLadderRun (path.ladder, ladderCoefficients (path.ladder), values.data(), values.size());
-
-    for (auto& value : values)
+    // The oscillators do not depend on the filter: all of them first.
+    for (int sample = 0; sample < count; ++sample)
     {
-        const auto driven = portable::tanh (controls.postDrive * value);
-        value = portable::tanh (processDcBlocker (path.dcBlocker, driven)) * controls.amplitude * outputLevel;
+        const auto& c = controls[sample];
+        for (int step = 0; step < oversamplingFactor; ++step)
+            values[static_cast<std::size_t> (sample * oversamplingFactor + step)] =
+                blendSource (path.oscillator, c.frequency, oversampledRate, c.family) * c.preDrive;
     }
 
-    return decimate (path.decimator, values);
+    // The ladder's serial steps of one output sample are interleaved with the output stages of the
+    // sample before, which no longer wait for the ladder, so the processor works on both at once.
+    OutputStage previous;
+    for (int sample = 0; sample <= count; ++sample)
+    {
+        LadderRun run {};
+        if (sample < count)
+        {
+            path.ladder.gain = controls[sample].ladderGain;
+            path.ladder.feedback = controls[sample].ladderFeedback;
+            run = startLadderRun (path.ladder);
+        }
+
+        auto* steps = values.data() + sample * oversamplingFactor;
+        for (int step = 0; step < oversamplingFactor; ++step)
+        {
+            if (sample < count)
+                steps[step] = processLadderStep (path.ladder, run, steps[step]);
+            if (sample > 0)
+                advanceOutputStage (path, controls[sample - 1], steps - oversamplingFactor, step, previous,
+                                    decimated[sample - 1]);
+        }
+    }
 }
 } // namespace kestovan

@@ -28,6 +28,10 @@ inline double smoothingCoefficient (double sampleRate, double seconds)
 
 inline void advanceSmoother (Smoother& smoother)
 {
+    // At rest the step below would give the target again; most smoothers are at rest most of the time.
+    if (smoother.current == smoother.target)
+        return;
+
     smoother.current = (smoother.current - smoother.target) * smoother.coefficient + smoother.target;
 
     if (std::abs (smoother.current - smoother.target) < smootherSnapDistance)

@@ -4,6 +4,7 @@
 #include "PortableMath.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <stdexcept>
@@ -146,16 +147,34 @@ void SynthVoice::releaseNote (std::int32_t noteNumber)
 
 float SynthVoice::renderSample()
 {
-    return static_cast<float> (renderValue());
+    double value = 0.0;
+    renderBlock (&value, 1);
+    return static_cast<float> (value);
 }
 
 void SynthVoice::renderBlock (double* destination, std::int32_t numSamples)
 {
-    for (std::int32_t i = 0; i < numSamples; ++i)
-        destination[i] = renderValue();
+    // The control side of a run first: it does not depend on the signal path, which then runs the
+    // whole run's oscillators, filter and output stages together.
+    for (std::int32_t start = 0; start < numSamples; start += maxSignalPathRun)
+    {
+        const auto count = std::min (maxSignalPathRun, numSamples - start);
+        std::array<SampleControls, maxSignalPathRun> samples;
+        std::array<SignalControls, maxSignalPathRun> signal;
+        for (std::size_t i = 0; i < static_cast<std::size_t> (count); ++i)
+        {
+            samples[i] = advanceControls();
+            signal[i] = samples[i].signal;
+        }
+
+        std::array<double, maxSignalPathRun> decimated;
+        renderSignalPath (signalPath, signal.data(), count, sampleRate, decimated.data());
+        for (std::size_t i = 0; i < static_cast<std::size_t> (count); ++i)
+            destination[static_cast<std::size_t> (start) + i] = samples[i].volume * decimated[i] * samples[i].soundGain;
+    }
 }
 
-double SynthVoice::renderValue()
+SynthVoice::SampleControls SynthVoice::advanceControls()
 {
     for (auto* smoother :
          { &smoothVolume, &smoothLogCutoff, &smoothResonance, &smoothEnvMod, &smoothDecay, &smoothAccent, &smoothDrive,
@@ -186,22 +205,20 @@ double SynthVoice::renderValue()
                     std::min (maxFrequencyPerSampleRate * sampleRate, cutoffRange.maximum));
 
     // The cutoff is pre-warped for the oversampled rate the filter runs at.
-    auto& ladder = signalPath.ladder;
     const auto g = prewarpedCutoff (std::numbers::pi * cutoff / (oversamplingFactor * sampleRate));
-    ladder.gain = g / (1.0 + g);
-    ladder.feedback =
+    const auto feedback =
         std::clamp ((subResonanceScale + acidExtraResonanceScale * familyBlend) * smoothResonance.current, 0.0, 1.0)
         * ladderMaxFeedback;
 
     const auto drive = smoothDrive.current;
-    const SignalControls controls { frequency, familyBlend,
-                                    (subPreDrive + acidExtraPreDrive * familyBlend) * drive + 1.0,
-                                    postDriveAmount * drive + 1.0,
-                                    smoothVelocityGain.current * amplitude
-                                        * (1.0 + accentAmplitudeBoost * accentAmount) };
-
-    const auto decimated = renderSignalPath (signalPath, controls, sampleRate);
-    return smoothVolume.current * decimated * smoothSoundGain.current;
+    const SignalControls signal { frequency,
+                                  familyBlend,
+                                  (subPreDrive + acidExtraPreDrive * familyBlend) * drive + 1.0,
+                                  postDriveAmount * drive + 1.0,
+                                  smoothVelocityGain.current * amplitude * (1.0 + accentAmplitudeBoost * accentAmount),
+                                  g / (1.0 + g),
+                                  feedback };
+    return { signal, smoothVolume.current, smoothSoundGain.current };
 }
 
 void SynthVoice::aimSmoothersAtParams()

@@ -60,7 +60,15 @@ public:
     const Ladder& getLadder() const { return signalPath.ladder; }
 
 private:
-    double renderValue();
+    // One output sample's control values, and the gains the decimated value is scaled by.
+    struct SampleControls
+    {
+        SignalControls signal;
+        double volume;
+        double soundGain;
+    };
+
+    SampleControls advanceControls();
     void aimSmoothersAtParams();
     double familyValue() const;
 

@@ -1,4 +1,5 @@
 #include "ClapTestHost.h"
+#include "LockCounter.h"
 
 #include "tests/processor/AllocationCounter.h"
 
@@ -14,7 +15,7 @@ namespace
     constexpr std::uint32_t blockSize = 480;
 } // namespace
 
-TEST (ClapPlugin, processesWithoutAllocating)
+TEST (ClapPlugin, processesWithoutAllocatingOrLocking)
 {
     HostedClap plugin;
     plugin.activate (rate, blockSize);
@@ -23,6 +24,7 @@ TEST (ClapPlugin, processesWithoutAllocating)
     // Each block brings notes, parameter values and a transport event; a roll starts on the way, and
     // its reports reach the host in these blocks.
     std::size_t allocations = 0;
+    std::size_t locks = 0;
     for (int block = 0; block < 400; ++block)
     {
         plugin.input.note (CLAP_EVENT_NOTE_ON, 3, 50, 0.7);
@@ -38,14 +40,17 @@ TEST (ClapPlugin, processesWithoutAllocating)
 
         plugin.prepareBlock (blockSize);
         {
-            const ScopedAllocationCount counter;
+            const ScopedAllocationCount allocationCounter;
+            const ScopedLockCount lockCounter;
             plugin.callProcess();
-            allocations += counter.count();
+            allocations += allocationCounter.count();
+            locks += lockCounter.count();
         }
         plugin.finishBlock();
         plugin.runMainLoop (std::chrono::milliseconds (block % 50 == 0 ? 20 : 0));
     }
     EXPECT_EQ (allocations, 0U);
+    EXPECT_EQ (locks, 0U);
     EXPECT_GE (plugin.reports.size(), 30U) << "the roll's reports went out through the counted blocks";
 }
 } // namespace kestovan

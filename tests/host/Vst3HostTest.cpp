@@ -8,6 +8,10 @@
 #include <cmath>
 #include <thread>
 
+#if JUCE_LINUX
+#include <malloc.h>
+#endif
+
 namespace kestovan
 {
 namespace
@@ -319,11 +323,109 @@ TEST (Vst3Host, restoresItsSavedStateInANewInstance)
     restored.instance->getStateInformation (savedAgain);
     EXPECT_EQ (savedAgain, saved);
 }
+namespace
+{
+    // The plug-in's editor in a top-level window, as a host shows it.
+    struct HostWindow
+    {
+        explicit HostWindow (juce::AudioPluginInstance& instance)
+            : editor (instance.createEditorIfNeeded())
+        {
+            if (editor == nullptr)
+                return;
+            editor->addToDesktop (0);
+            editor->setVisible (true);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        }
+
+        std::unique_ptr<juce::AudioProcessorEditor> editor;
+    };
+
+#if JUCE_LINUX
+    // Bytes the process holds from the heap right now.
+    std::size_t heapInUse()
+    {
+        return mallinfo2().uordblks;
+    }
+#endif
+} // namespace
+
+TEST (Vst3Host, opensTheEditorAtItsDesignSizeAndResizesItWithinItsLimits)
+{
+    HostedKestovan host;
+    ASSERT_NE (host.instance, nullptr);
+    ASSERT_TRUE (host.instance->hasEditor());
+
+    HostWindow window (*host.instance);
+    ASSERT_NE (window.editor, nullptr);
+    ASSERT_NE (window.editor->getPeer(), nullptr);
+    EXPECT_EQ (window.editor->getWidth(), 900);
+    EXPECT_EQ (window.editor->getHeight(), 520);
+
+    const struct
+    {
+        int askedWidth, askedHeight, width, height;
+    } sizes[] = {
+        { 1440, 832, 1440, 832 },
+        { 3000, 2000, 1440, 832 },
+        { 500, 300, 810, 468 },
+        { 1170, 676, 1170, 676 },
+    };
+    for (const auto& s : sizes)
+    {
+        window.editor->setSize (s.askedWidth, s.askedHeight);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        EXPECT_EQ (window.editor->getWidth(), s.width) << s.askedWidth;
+        EXPECT_EQ (window.editor->getHeight(), s.height) << s.askedWidth;
+    }
+}
+
+TEST (Vst3Host, editorOpensAndClosesRepeatedlyWithoutLeaking)
+{
+    HostedKestovan host;
+    ASSERT_NE (host.instance, nullptr);
+    const auto settle = [] { juce::MessageManager::getInstance()->runDispatchLoopUntil (50); };
+
+    // The first openings fill caches (typefaces, glyphs, X resources) that stay.
+    for (int i = 0; i < 3; ++i)
+        HostWindow warmUp (*host.instance);
+    settle();
+
+#if JUCE_LINUX
+    const auto closed = heapInUse();
+    std::size_t footprint = 0;
+    {
+        HostWindow open (*host.instance);
+        settle();
+        footprint = heapInUse() - closed;
+    }
+    settle();
+    const auto before = heapInUse();
+#endif
+
+    for (int i = 0; i < 20; ++i)
+    {
+        HostWindow window (*host.instance);
+        ASSERT_NE (window.editor, nullptr);
+        ASSERT_EQ (window.editor->getWidth(), 900);
+    }
+    settle();
+
+#if JUCE_LINUX
+    // A tenth of an open editor lost at every closing would add up to two editors.
+    const auto grown = heapInUse() > before ? heapInUse() - before : 0;
+    EXPECT_LT (grown, 2 * footprint) << "20 openings kept " << grown << " bytes; an open editor holds " << footprint;
+#endif
+}
 } // namespace kestovan
 
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
+    // JUCE runs this process as a host application only when it knows how to make one (it never
+    // does here): then it sets up Xlib for threads and installs its X error handler, which ignores
+    // the harmless errors of a display without a window manager instead of exiting.
+    juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
     const juce::ScopedJuceInitialiser_GUI juce;
     return RUN_ALL_TESTS();
 }

@@ -94,4 +94,21 @@ TEST (PortableMath, singlePrecisionLogarithmIsCorrectlyRounded)
         ASSERT_EQ (portable::log (x), expected) << std::hexfloat << x;
     }
 }
+
+TEST (PortableMath, fourLaneTanhGivesTheScalarTanhBitForBit)
+{
+    const auto tanhCase = mathFunctionCases().front();
+    ASSERT_EQ (std::string (tanhCase.name), "tanh");
+    auto inputs = mathSweepInputs (tanhCase, inputsPerKind, 99);
+    inputs.resize (inputs.size() - inputs.size() % 4);
+
+    for (std::size_t i = 0; i < inputs.size(); i += 4)
+    {
+        const portable::Double4 x { inputs[i], inputs[i + 1], inputs[i + 2], inputs[i + 3] };
+        portable::Double4 y;
+        portable::tanh (x, y);
+        for (int lane = 0; lane < 4; ++lane)
+            ASSERT_TRUE (sameBits (y[lane], portable::tanh (x[lane]))) << std::hexfloat << x[lane];
+    }
+}
 } // namespace kestovan

@@ -1,0 +1,229 @@
+#include "editor/PianoRoll.h"
+#include "tests/editor/MouseEvents.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace kestovan
+{
+namespace
+{
+    const juce::Colour panel { 0xff151f26 };
+    const juce::Colour whiteRow { 0xff172229 };
+
+    Pattern patternOf (std::initializer_list<Step> steps, int bars = 2)
+    {
+        Pattern pattern;
+        pattern.request.settings.bars = bars;
+        pattern.lengthTicks = bars * ticksPerBar;
+        for (const auto& step : steps)
+            pattern.steps[static_cast<std::size_t> (pattern.numSteps++)] = step;
+        return pattern;
+    }
+
+    Step note (int pitch, int start, int gate, int velocity = 100)
+    {
+        return { pitch, start, gate, velocity, false, false };
+    }
+
+    // Counts the piano roll's repaint requests without a window.
+    struct RepaintCounter : juce::CachedComponentImage
+    {
+        explicit RepaintCounter (int& counter)
+            : count (counter)
+        {
+        }
+        void paint (juce::Graphics&) override {}
+        bool invalidateAll() override
+        {
+            ++count;
+            return true;
+        }
+        bool invalidate (const juce::Rectangle<int>&) override
+        {
+            ++count;
+            return true;
+        }
+        void releaseResources() override {}
+        int& count;
+    };
+
+    class PianoRollTest : public ::testing::Test
+    {
+    protected:
+        PianoRollTest() { roll.setBounds (0, 0, 852, 198); }
+
+        juce::Image render() { return roll.createComponentSnapshot (roll.getLocalBounds(), false); }
+
+        PianoRoll roll;
+    };
+} // namespace
+
+TEST_F (PianoRollTest, rowsSpanTheNotesWithTwoRowsToSpareAndAtLeastTwelve)
+{
+    const struct
+    {
+        std::vector<int> pitches;
+        int lowest, highest;
+    } cases[] = {
+        { { 60 }, 54, 66 }, { { 1, 3 }, 0, 11 }, { { 126, 127 }, 116, 127 }, { { 36, 60 }, 34, 62 }, { { 0 }, 0, 11 },
+    };
+    for (const auto& c : cases)
+    {
+        Pattern pattern = patternOf ({});
+        for (const auto pitch : c.pitches)
+        {
+            pattern.steps[static_cast<std::size_t> (pattern.numSteps)] = note (pitch, pattern.numSteps * 240, 240);
+            ++pattern.numSteps;
+        }
+        roll.setPattern (pattern);
+        EXPECT_EQ (roll.getLowestPitch(), c.lowest) << c.pitches.front();
+        EXPECT_EQ (roll.getHighestPitch(), c.highest) << c.pitches.front();
+    }
+}
+
+TEST_F (PianoRollTest, notesSitAtTheirTicksAndPitches)
+{
+    EXPECT_EQ (roll.getNoteArea(), juce::Rectangle<float> (40.0f, 26.0f, 812.0f, 168.0f));
+
+    // One bar; pitches 58..62 give rows 54..66, 168 / 13 units each.
+    roll.setPattern (patternOf ({ note (60, 960, 480), note (62, 3000, 1), note (58, 3600, 240) }, 1));
+    const auto row = 168.0f / 13.0f;
+
+    EXPECT_EQ (roll.getNoteBounds (0),
+               juce::Rectangle<float> (40.0f + 203.0f, 26.0f + 6.0f * row + 1.0f, 101.5f - 1.2f, row - 2.0f));
+    EXPECT_FLOAT_EQ (roll.getNoteBounds (1).getWidth(), 2.2f) << "a very short note stays visible";
+    EXPECT_FLOAT_EQ (roll.getNoteBounds (1).getY(), 26.0f + 4.0f * row + 1.0f);
+    EXPECT_FLOAT_EQ (roll.getNoteBounds (2).getX(), 40.0f + 761.25f);
+    EXPECT_TRUE (roll.getNoteBounds (3).isEmpty()) << "beyond the pattern's notes";
+    EXPECT_TRUE (roll.getNoteBounds (-1).isEmpty());
+
+    // A tall range with low rows keeps notes 3 units high.
+    roll.setPattern (patternOf ({ note (0, 0, 240), note (127, 240, 240) }));
+    EXPECT_FLOAT_EQ (roll.getNoteBounds (0).getHeight(), 3.0f);
+}
+
+TEST_F (PianoRollTest, gridHasALinePerSixteenthAndNumberedBars)
+{
+    for (const int bars : { 1, 2 })
+    {
+        // The only note sits high, so that the bottom row shows the grid over the row colour.
+        roll.setPattern (patternOf ({ note (80, 0, 60) }, bars));
+        const auto image = render();
+        const int lines = bars * 16;
+        const float spacing = 812.0f / static_cast<float> (lines);
+        const int y = 190;
+
+        // The closing line lies on the right edge of the component.
+        for (int o = 0; o < lines; ++o)
+        {
+            const int x = static_cast<int> (40.0f + static_cast<float> (o) * spacing);
+            EXPECT_NE (image.getPixelAt (x, y), whiteRow) << "line " << o << " of " << bars;
+            EXPECT_EQ (image.getPixelAt (static_cast<int> (static_cast<float> (x) + spacing / 2.0f), y), whiteRow)
+                << "between lines " << o << " and " << o + 1;
+        }
+
+        // A number after each bar line in the header, none after the closing line.
+        const auto headerHasInk = [&image] (int from, int to)
+        {
+            for (int x = from; x < to; ++x)
+                for (int yy = 5; yy < 17; ++yy)
+                    if (image.getPixelAt (x, yy) != panel)
+                        return true;
+            return false;
+        };
+        EXPECT_TRUE (headerHasInk (44, 60));
+        EXPECT_EQ (headerHasInk (40 + 406 + 4, 40 + 406 + 20), bars == 2);
+    }
+}
+
+TEST_F (PianoRollTest, clickGoesToTheNoteUnderTheMouseAndTheLaterOfTwoTouching)
+{
+    std::vector<int> clicked;
+    roll.onNoteClicked = [&clicked] (const Step& step) { clicked.push_back (step.start); };
+    roll.setPattern (patternOf ({ note (60, 0, 240), note (60, 240, 240), note (64, 1920, 240) }));
+
+    const auto first = roll.getNoteBounds (0);
+    const auto second = roll.getNoteBounds (1);
+    const auto click = [this] (float x, float y) { roll.mouseDown (mouseEventOn (roll, { x, y })); };
+
+    click (first.getCentreX(), first.getCentreY());
+    click (second.getX() - 0.5f, second.getCentreY()); // inside both grown rectangles
+    click (first.getX() - 0.9f, first.getY() - 0.9f);  // the grown margin of the first note
+    click (roll.getNoteBounds (2).getCentreX(), roll.getNoteBounds (2).getCentreY());
+    click (first.getCentreX(), first.getY() - 5.0f); // above the notes
+    click (600.0f, 100.0f);                          // an empty part of the grid
+
+    EXPECT_EQ (clicked, (std::vector<int> { 0, 240, 0, 1920 }));
+}
+
+TEST_F (PianoRollTest, emptyPatternShowsOnlyThePanelAndIgnoresClicks)
+{
+    bool clicked = false;
+    roll.onNoteClicked = [&clicked] (const Step&) { clicked = true; };
+    roll.setPlayhead (1.0, true);
+
+    const auto image = render();
+    // Inside the rounded border.
+    for (int y = 8; y < 190; y += 3)
+        for (int x = 8; x < 844; x += 3)
+            ASSERT_EQ (image.getPixelAt (x, y), panel) << x << ", " << y;
+
+    for (float x = 0.0f; x < 852.0f; x += 7.0f)
+        roll.mouseDown (mouseEventOn (roll, { x, 100.0f }));
+    EXPECT_FALSE (clicked);
+}
+
+TEST_F (PianoRollTest, equalPatternCausesNoRepaint)
+{
+    int repaints = 0;
+    roll.setVisible (true);
+    roll.setCachedComponentImage (new RepaintCounter (repaints));
+    repaints = 0;
+    const auto pattern = patternOf ({ note (60, 0, 240) });
+
+    roll.setPattern (pattern);
+    EXPECT_EQ (repaints, 1);
+    roll.setPattern (pattern);
+    EXPECT_EQ (repaints, 1);
+
+    auto changed = pattern;
+    changed.steps[5].pitch = 61; // beyond the notes in use, and still a different pattern
+    roll.setPattern (changed);
+    EXPECT_EQ (repaints, 2);
+
+    roll.setPlayhead (0.0, false);
+    EXPECT_EQ (repaints, 3) << "the playhead repaints on every call";
+}
+
+TEST_F (PianoRollTest, playheadLoopsInThePatternsOwnTime)
+{
+    roll.setPattern (patternOf ({ note (80, 0, 60) })); // 2 bars, 7680 ticks
+    const int y = 190;
+    const auto brightAt = [this, y] (int x)
+    {
+        const auto image = render();
+        return image.getPixelAt (x, y).getBrightness() > 0.5f;
+    };
+
+    const struct
+    {
+        double ppq;
+        int x;
+    } cases[] = {
+        { -1.0, 750 }, // tick 6720, seven eighths of the width
+        { std::numeric_limits<double>::quiet_NaN(), 40 },
+        { std::numeric_limits<double>::infinity(), 40 },
+        { 10.0, 243 }, // past the end: tick 9600 wraps to 1920
+    };
+    for (const auto& c : cases)
+    {
+        roll.setPlayhead (c.ppq, true);
+        EXPECT_TRUE (brightAt (c.x)) << c.ppq;
+        roll.setPlayhead (c.ppq, false);
+        EXPECT_FALSE (brightAt (c.x)) << c.ppq << " while stopped";
+    }
+}
+} // namespace kestovan
