@@ -144,6 +144,7 @@ TEST_F (EditorBehaviour, focusedFieldIsLeftAloneAndCommittedWhenTheFocusMovesOn)
     editor->setVisible (true);
     styleSeed().grabKeyboardFocus();
     ASSERT_TRUE (styleSeed().hasKeyboardFocus (true));
+    EXPECT_EQ (styleSeed().getHighlightedText(), "12345") << "focusing a field selects its whole text";
 
     styleSeed().setText ("777", false);
     // The host changes the seed while the user types.
@@ -185,6 +186,29 @@ TEST_F (EditorBehaviour, rollWithARefusedStyleSeedNeitherCommitsTheVariationNorR
     EXPECT_EQ (variationSeedValue(), 67890U);
     EXPECT_EQ (statusText(), seedMessage);
     EXPECT_TRUE (isInvalid (styleSeed()));
+}
+
+TEST_F (EditorBehaviour, pressOnTheDragTileCommitsTheTypedSeedsFirst)
+{
+    auto& tile = widget<MidiDragSource> ("dragMidi");
+    const auto click = [&tile]
+    {
+        const juce::Point<float> at (60.0f, 15.0f);
+        tile.mouseDown (mouseEventOn (tile, at));
+        tile.mouseUp (mouseEventOn (tile, at));
+    };
+
+    styleSeed().setText ("2024", false);
+    click();
+    EXPECT_EQ (styleSeedValue(), 2024U) << "the dragged pattern is that of the typed seed";
+
+    styleSeed().setText ("4294967296", false);
+    variationSeed().setText ("555", false);
+    click();
+    EXPECT_EQ (statusText(), "Enter valid seeds before dragging MIDI");
+    EXPECT_EQ (statusColour(), amber);
+    EXPECT_TRUE (isInvalid (styleSeed()));
+    EXPECT_EQ (variationSeedValue(), 67890U) << "a refused style seed leaves the variation seed uncommitted";
 }
 
 TEST_F (EditorBehaviour, historyButtonsFollowTheCursor)
