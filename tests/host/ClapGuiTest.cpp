@@ -206,14 +206,19 @@ TEST (ClapGui, aRollClickedInTheEmbeddedEditorReachesTheHostAsGestures)
     const auto parent = window.clapWindow();
     ASSERT_TRUE (gui->set_parent (plugin.plugin, &parent));
     ASSERT_TRUE (gui->show (plugin.plugin));
-    plugin.runMainLoop (std::chrono::milliseconds (300));
 
-    // The button is where the same editor, made in this program, has it.
+    // The button is where the same editor, made in this program, has it; the click waits until the
+    // embedded editor is on screen, however slowly a loaded machine gets it there.
     const OwnEditor own;
+    const auto width = static_cast<unsigned int> (own.editor->getWidth());
+    const auto height = static_cast<unsigned int> (own.editor->getHeight());
+    for (int wait = 0; wait < 250 && window.paintedPoints (width, height) < 25; ++wait)
+        plugin.runMainLoop (std::chrono::milliseconds (20));
+    ASSERT_EQ (window.paintedPoints (width, height), 25) << "the editor is painted before the click";
     const auto roll = own.centreOf ("roll");
     ASSERT_NE (roll, juce::Point<int> {}) << "the editor has a ROLL button";
     window.click (roll);
-    for (int wait = 0; wait < 100 && plugin.testHost.flushRequests.load() == 0; ++wait)
+    for (int wait = 0; wait < 250 && plugin.testHost.flushRequests.load() == 0; ++wait)
         plugin.runMainLoop (std::chrono::milliseconds (20));
     ASSERT_GT (plugin.testHost.flushRequests.load(), 0) << "the click asked the host for a flush";
 
