@@ -29,6 +29,7 @@ struct LadderCoefficients
     double feedback;
     double loopGain;                   // k g^4: how strongly the first stage's input feeds back onto itself
     double inverseLoop;                // 1 / (1 + k g^4)
+    double feedbackOverLoop;           // k / (1 + k g^4)
     double sumSlope;                   // how the next step's stage sum moves with this step's first-stage input
     std::array<double, 4> stateSlopes; // the same for each stage state
     double outputGain;                 // 1 + k / 2
@@ -44,6 +45,7 @@ inline LadderCoefficients ladderCoefficients (const Ladder& ladder)
              k,
              k * g4,
              1.0 / (1.0 + k * g4),
+             k / (1.0 + k * g4),
              8.0 * g4 * (1.0 - g),
              { 2.0 * g, 2.0 * g2, 2.0 * g2 * g, 2.0 * g4 },
              1.0 + k / 2.0 };
@@ -69,28 +71,64 @@ namespace detail
     }
 } // namespace detail
 
+namespace detail
+{
+    // tanh(a) as a quotient n / d, with q = d^2 - n^2 = d^2 (1 - tanh^2(a)): a Newton step that takes
+    // it needs only its own division. Below 0.625 it is the portable tanh over 1; above, with
+    // e = e^(2|a|), (e - 1) / (e + 1) and q = 4e.
+    struct TanhQuotient
+    {
+        double n;
+        double d;
+        double q;
+    };
+
+    inline TanhQuotient tanhQuotient (double a)
+    {
+        const auto magnitude = portable::detail::magnitude (a);
+        if (magnitude < 0.625)
+        {
+            const auto t = portable::tanh (a);
+            return { t, 1.0, (1.0 - t) * (1.0 + t) };
+        }
+
+        // Past 22 the quotient is 1 to the last bit; the limit also keeps e^(2|a|) finite.
+        const auto e = portable::detail::expFinite (2.0 * std::min (magnitude, 22.0));
+        return { portable::detail::withSignOf (e - 1.0, a), e + 1.0, 4.0 * e };
+    }
+} // namespace detail
+
 // The first-stage input u that solves u = tanh(drive - k g^4 u), where drive = input - k x sum. Starts
 // from the solution without saturation; the second Newton step takes tanh at its moved argument from
-// the first one's by the addition formula, so only the first needs a full tanh.
-inline double solveLadderInput (double drive, const LadderCoefficients& c)
+// the first one's by the addition formula, so only the first needs a full tanh, and each step needs
+// one division.
+inline double solveLadderInput (double input, double sum, const LadderCoefficients& c)
 {
     using detail::clampUnit;
     const auto m = c.loopGain;
-    const auto u0 = clampUnit (drive * c.inverseLoop);
-    const auto t0 = portable::tanh (drive - m * u0);
-    const auto md0 = m * (1.0 - t0 * t0);
-    const auto u1 = clampUnit ((t0 + md0 * u0) / (1.0 + md0));
+    const auto drive = input - c.feedback * sum;
+
+    // The solution without saturation, worked out from the input and the sum directly so that it does
+    // not wait for drive; unclamped, its tanh argument drive - m u0 is the solution itself.
+    const auto linear = input * c.inverseLoop - c.feedbackOverLoop * sum;
+    const auto u0 = clampUnit (linear);
+    const auto a0 = u0 == linear ? linear : drive - m * u0;
+
+    // Newton's step u - (u - t) / (1 + m (1 - t^2)) with t = n / d, over d^2.
+    const auto [n0, d0, q0] = detail::tanhQuotient (a0);
+    const auto mq0 = m * q0;
+    const auto u1 = clampUnit ((n0 * d0 + mq0 * u0) / (d0 * d0 + mq0));
 
     const auto delta1 = m * (u0 - u1);
     if (portable::detail::magnitude (delta1) < detail::ladderArgumentSettled)
         return u1;
 
-    // tanh(a0 + delta) = (t0 + tau) / (1 + t0 tau), folded into the Newton step's one division.
+    // tanh(a0 + delta) = (n0 + d0 tau) / (d0 + n0 tau), and q takes the factor 1 - tau^2.
     const auto tau = detail::tanhOfSmall (delta1);
-    const auto n = t0 + tau;
-    const auto d = 1.0 + t0 * tau;
-    const auto md1 = md0 * (1.0 - tau * tau);
-    auto u = clampUnit ((n * d + md1 * u1) / (d * d + md1));
+    const auto n = n0 + d0 * tau;
+    const auto d = d0 + n0 * tau;
+    const auto mq1 = mq0 * (1.0 - tau * tau);
+    auto u = clampUnit ((n * d + mq1 * u1) / (d * d + mq1));
     auto delta = m * (u1 - u);
 
     for (int step = 2;
@@ -138,7 +176,7 @@ inline double processLadderStep (Ladder& ladder, LadderRun& run, double input)
     const std::array<double, 4> rest { 2.0 * b0 - s[0], 2.0 * b1 - s[1], 2.0 * b2 - s[2], 2.0 * sum - s[3] };
     const auto nextSumRest = (g * g * g * rest[0] + g * g * rest[1] + g * rest[2] + rest[3]) * h;
 
-    const auto u = solveLadderInput (input - c.feedback * sum, c);
+    const auto u = solveLadderInput (input, sum, c);
 
     for (std::size_t stage = 0; stage < s.size(); ++stage)
         s[stage] = flushTiny (c.stateSlopes[stage] * u + rest[stage]);

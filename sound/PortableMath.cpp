@@ -197,7 +197,9 @@ double tan (double x)
 {
     if (detail::magnitude (x) < 0x1p-27)
         return x; // also -0 and the subnormals
-    const auto angle = detail::reduceAngle (x);
+    // Within pi/4 the reduction would return x itself; the voice's pre-warp always lands there.
+    const auto angle =
+        detail::magnitude (x) < 0x1.921fb54442d18p-1 ? detail::ReducedAngle { x, 0.0, 0 } : detail::reduceAngle (x);
     const auto high = angle.high;
     const auto z = high * high;
 
@@ -208,7 +210,7 @@ double tan (double x)
         0x1.f9e369939f5edp-13, 0x1.796ce0408401dp-14,  0x1.d24dfe20bc85bp-15, -0x1.718e379a38132p-17,
         0x1.3251e75204828p-15, -0x1.3347cc60aa3fcp-16, 0x1.1ca765e4c0039p-17,
     };
-    const auto q = detail::polynomial (z, tanFit);
+    const auto q = detail::estrin (z, tanFit);
 
     // tan(high + low) = tan(high) + low (1 + tan^2(high)), kept as an unevaluated sum.
     const auto correction = high * z * q + angle.low * (1.0 + z);

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/extensions/XTest.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <functional>
 #include <memory>
 
 namespace kestovan
@@ -88,6 +90,19 @@ namespace
             return painted;
         }
 
+        // A click of the first mouse button, as the user makes it, at a point of this window.
+        void click (juce::Point<int> at) const
+        {
+            Window child = 0;
+            int x = 0;
+            int y = 0;
+            XTranslateCoordinates (display, window, DefaultRootWindow (display), at.x, at.y, &x, &y, &child);
+            XTestFakeMotionEvent (display, -1, x, y, 0);
+            XTestFakeButtonEvent (display, 1, True, 0);
+            XTestFakeButtonEvent (display, 1, False, 0);
+            XSync (display, False);
+        }
+
         Display* display = nullptr;
         Window window = 0;
     };
@@ -95,6 +110,24 @@ namespace
     // The editor the processor itself makes, to compare the embedded one with.
     struct OwnEditor
     {
+        // Where a widget's centre lies in the editor, at the editor's own size.
+        juce::Point<int> centreOf (const juce::String& componentId) const
+        {
+            const std::function<juce::Component*(juce::Component&)> find =
+                [&] (juce::Component& parent) -> juce::Component*
+            {
+                for (auto* child : parent.getChildren())
+                    if (child->getComponentID() == componentId)
+                        return child;
+                    else if (auto* found = find (*child))
+                        return found;
+                return nullptr;
+            };
+            auto* widget = find (*editor);
+            return widget != nullptr ? editor->getLocalArea (widget, widget->getLocalBounds()).getCentre()
+                                     : juce::Point<int> {};
+        }
+
         KestovanProcessor processor;
         std::unique_ptr<juce::AudioProcessorEditor> editor { processor.createEditor() };
     };
@@ -158,6 +191,51 @@ TEST (ClapGui, embedsTheInstrumentsEditorInAnX11WindowOfTheHost)
         EXPECT_TRUE (window.children().empty()) << c.name;
         EXPECT_TRUE (plugin.testHost.resizeRequests.empty()) << c.name;
     }
+}
+
+TEST (ClapGui, aRollClickedInTheEmbeddedEditorReachesTheHostAsGestures)
+{
+    HostWindow window;
+    if (window.display == nullptr)
+        GTEST_SKIP() << "no X server";
+
+    HostedClap plugin;
+    const auto before = plugin.parameterValue (parameterIndex::variationLo);
+    const auto* gui = plugin.extension<clap_plugin_gui_t> (CLAP_EXT_GUI);
+    ASSERT_TRUE (gui->create (plugin.plugin, CLAP_WINDOW_API_X11, false));
+    const auto parent = window.clapWindow();
+    ASSERT_TRUE (gui->set_parent (plugin.plugin, &parent));
+    ASSERT_TRUE (gui->show (plugin.plugin));
+
+    // The button is where the same editor, made in this program, has it; the click waits until the
+    // embedded editor is on screen, however slowly a loaded machine gets it there.
+    const OwnEditor own;
+    const auto width = static_cast<unsigned int> (own.editor->getWidth());
+    const auto height = static_cast<unsigned int> (own.editor->getHeight());
+    for (int wait = 0; wait < 250 && window.paintedPoints (width, height) < 25; ++wait)
+        plugin.runMainLoop (std::chrono::milliseconds (20));
+    ASSERT_EQ (window.paintedPoints (width, height), 25) << "the editor is painted before the click";
+    const auto roll = own.centreOf ("roll");
+    ASSERT_NE (roll, juce::Point<int> {}) << "the editor has a ROLL button";
+    window.click (roll);
+    for (int wait = 0; wait < 250 && plugin.testHost.flushRequests.load() == 0; ++wait)
+        plugin.runMainLoop (std::chrono::milliseconds (20));
+    ASSERT_GT (plugin.testHost.flushRequests.load(), 0) << "the click asked the host for a flush";
+
+    OutputEvents out;
+    plugin.extension<clap_plugin_params_t> (CLAP_EXT_PARAMS)->flush (plugin.plugin, InputEvents().list(), out.list());
+    for (clap_id id = 0; id < 10; ++id)
+    {
+        std::vector<std::uint16_t> kinds;
+        for (const auto& report : out.events)
+            if (report.param == id)
+                kinds.push_back (report.type);
+        EXPECT_EQ (kinds, (std::vector<std::uint16_t> { CLAP_EVENT_PARAM_GESTURE_BEGIN, CLAP_EVENT_PARAM_VALUE,
+                                                        CLAP_EVENT_PARAM_GESTURE_END }))
+            << "parameter " << id;
+    }
+    EXPECT_NE (plugin.parameterValue (parameterIndex::variationLo), before);
+    gui->destroy (plugin.plugin);
 }
 
 TEST (ClapGui, followsTheHostsSizeWithinTheEditorsLimits)

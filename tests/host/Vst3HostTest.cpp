@@ -337,6 +337,8 @@ namespace
         {
             if (editor == nullptr)
                 return;
+            // Mostly off the screen's corner, out of the way of tests that click on the screen.
+            editor->setTopLeftPosition (1100, 900);
             editor->addToDesktop (0);
             editor->setVisible (true);
             juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
@@ -430,10 +432,12 @@ TEST (Vst3Host, editorOpensAndClosesRepeatedlyWithoutLeaking)
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
+#if JUCE_LINUX
     // JUCE runs this process as a host application only when it knows how to make one (it never
     // does here): then it sets up Xlib for threads and installs its X error handler, which ignores
     // the harmless errors of a display without a window manager instead of exiting.
     juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
+#endif
     const juce::ScopedJuceInitialiser_GUI juce;
     return RUN_ALL_TESTS();
 }

@@ -30,8 +30,10 @@ fi
 
 if [ ${#quit[@]} -eq 0 ]; then
     kill -TERM "$pid"
-else
-    "${quit[@]}"
+elif ! "${quit[@]}"; then
+    kill -KILL "$pid"
+    echo "could not ask the application to quit"
+    exit 1
 fi
 for _ in $(seq 100); do
     if ! kill -0 "$pid" 2>/dev/null; then
