@@ -59,15 +59,11 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 {
     using namespace kestovan;
 
-    const auto tree = stateTreeOfText (data, size);
-    checkModelReader (tree);
-    checkPatternReader (tree);
-
-    for (const auto& child : tree)
-    {
-        checkModelReader (child);
-        checkPatternReader (child);
-    }
-
+    checkTreeAndChildren (data, size,
+                          [] (const juce::ValueTree& tree)
+                          {
+                              checkModelReader (tree);
+                              checkPatternReader (tree);
+                          });
     return 0;
 }

@@ -79,10 +79,6 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 {
     using namespace kestovan;
 
-    const auto tree = stateTreeOfText (data, size);
-    checkTree (tree);
-    for (const auto& child : tree)
-        checkTree (child);
-
+    checkTreeAndChildren (data, size, checkTree);
     return 0;
 }

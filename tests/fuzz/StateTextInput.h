@@ -34,4 +34,14 @@ inline juce::ValueTree stateTreeOfText (const std::uint8_t* text, std::size_t si
     const auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), blobSize);
     return xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree {};
 }
+
+// Hands that tree and each of its children to a check: a reader meets its element as the document
+// itself and inside one.
+template <typename Check> void checkTreeAndChildren (const std::uint8_t* text, std::size_t size, const Check& check)
+{
+    const auto tree = stateTreeOfText (text, size);
+    check (tree);
+    for (const auto& child : tree)
+        check (child);
+}
 } // namespace kestovan
