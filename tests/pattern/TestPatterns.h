@@ -3,10 +3,23 @@
 #include "pattern/MusicalTables.h"
 #include "pattern/Pattern.h"
 
+#include <algorithm>
+#include <initializer_list>
 #include <vector>
 
 namespace kestovan
 {
+// A pattern of the given bars holding exactly these steps.
+inline Pattern makePattern (int bars, std::initializer_list<Step> steps)
+{
+    Pattern pattern;
+    pattern.request.settings.bars = bars;
+    pattern.lengthTicks = bars * ticksPerBar;
+    std::copy (steps.begin(), steps.end(), pattern.steps.begin());
+    pattern.numSteps = static_cast<int> (steps.size());
+    return pattern;
+}
+
 // A default pattern told apart from others by its root.
 inline Pattern patternWithRoot (int root)
 {
