@@ -14,7 +14,6 @@ namespace
     const juce::Colour panel { 0xff151f26 };
     const juce::Colour whiteRow { 0xff172229 };
 
-
     Step note (int pitch, int start, int gate, int velocity = 100)
     {
         return { pitch, start, gate, velocity, false, false };

@@ -44,7 +44,6 @@ namespace
         return slice (bytes, bytes.size() - count, count);
     }
 
-
     Step note (int pitch, int start, int gate, int velocity = 100, bool slide = false)
     {
         return { pitch, start, gate, velocity, false, slide };
@@ -205,11 +204,11 @@ TEST (MidiFileBytes, seamsBetweenNotesOrderNoteOffsBeforeNoteOns)
 
     // A slide into another pitch, then a note of one tick: two note-offs at one tick keep the order of
     // their steps, and both come before the note-on there.
-    EXPECT_EQ (
-        notesAndEndOfTrack (buildMidiFile (
-            makePattern (1, { note (36, 0, 240, 96, true), note (39, 240, 1, 97), note (41, 241, 239, 98) }), 120.0, 1)),
-        (Bytes { 0x00, 0x90, 0x24, 0x60, 0x81, 0x70, 0x90, 0x27, 0x61, 0x01, 0x80, 0x24, 0x00, 0x00, 0x80, 0x27,
-                 0x00, 0x00, 0x90, 0x29, 0x62, 0x81, 0x6f, 0x80, 0x29, 0x00, 0x9a, 0x20, 0xff, 0x2f, 0x00 }));
+    EXPECT_EQ (notesAndEndOfTrack (buildMidiFile (
+                   makePattern (1, { note (36, 0, 240, 96, true), note (39, 240, 1, 97), note (41, 241, 239, 98) }),
+                   120.0, 1)),
+               (Bytes { 0x00, 0x90, 0x24, 0x60, 0x81, 0x70, 0x90, 0x27, 0x61, 0x01, 0x80, 0x24, 0x00, 0x00, 0x80, 0x27,
+                        0x00, 0x00, 0x90, 0x29, 0x62, 0x81, 0x6f, 0x80, 0x29, 0x00, 0x9a, 0x20, 0xff, 0x2f, 0x00 }));
 }
 
 TEST (MidiFileBytes, noteOffsAtOneTickKeepStepOrderInALongPattern)
