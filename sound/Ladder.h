@@ -57,6 +57,10 @@ namespace detail
     // by less than 0.4 x (this)^2, far below one ulp.
     inline constexpr double ladderArgumentSettled = 0x1p-28;
 
+    // The same for the first step, Halley's, which leaves an error of about a third of the cube of
+    // its move.
+    inline constexpr double ladderArgumentSettledByHalley = 0x1p-19;
+
     inline double clampUnit (double u)
     {
         return std::clamp (u, -1.0, 1.0);
@@ -99,9 +103,9 @@ namespace detail
 } // namespace detail
 
 // The first-stage input u that solves u = tanh(drive - k g^4 u), where drive = input - k x sum. Starts
-// from the solution without saturation; the second Newton step takes tanh at its moved argument from
-// the first one's by the addition formula, so only the first needs a full tanh, and each step needs
-// one division.
+// from the solution without saturation with a Halley step, which settles the solve alone unless the
+// loop gain is large; a second step, Newton's, takes tanh at its moved argument from the first one's
+// by the addition formula, so only the first needs a full tanh, and each step needs one division.
 inline double solveLadderInput (double input, double sum, const LadderCoefficients& c)
 {
     using detail::clampUnit;
@@ -114,16 +118,20 @@ inline double solveLadderInput (double input, double sum, const LadderCoefficien
     const auto u0 = clampUnit (linear);
     const auto a0 = u0 == linear ? linear : drive - m * u0;
 
-    // Newton's step u - (u - t) / (1 + m (1 - t^2)) with t = n / d, over d^2.
+    // Halley's step u - 2 f f' / (2 f'^2 - f f'') on f(u) = u - tanh(drive - m u), with t = n / d and
+    // 1 - t^2 = q / d^2: u - F P d / (P^2 - m^2 n q F), F = u d - n, P = d^2 + m q.
     const auto [n0, d0, q0] = detail::tanhQuotient (a0);
     const auto mq0 = m * q0;
-    const auto u1 = clampUnit ((n0 * d0 + mq0 * u0) / (d0 * d0 + mq0));
+    const auto f = u0 * d0 - n0;
+    const auto p = d0 * d0 + mq0;
+    const auto u1 = clampUnit (u0 - (f * p * d0) / (p * p - (mq0 * m) * n0 * f));
 
     const auto delta1 = m * (u0 - u1);
-    if (portable::detail::magnitude (delta1) < detail::ladderArgumentSettled)
+    if (portable::detail::magnitude (delta1) < detail::ladderArgumentSettledByHalley)
         return u1;
 
-    // tanh(a0 + delta) = (n0 + d0 tau) / (d0 + n0 tau), and q takes the factor 1 - tau^2.
+    // Newton's step u - (u - t) / (1 + m (1 - t^2)) with t = n / d, over d^2, and
+    // tanh(a0 + delta) = (n0 + d0 tau) / (d0 + n0 tau), where q takes the factor 1 - tau^2.
     const auto tau = detail::tanhOfSmall (delta1);
     const auto n = n0 + d0 * tau;
     const auto d = d0 + n0 * tau;

@@ -12,10 +12,14 @@
 // C library does.
 namespace kestovan::portable
 {
-// Four doubles worked on lane by lane with plain IEEE operations, so each lane gives what the same
-// scalar code would; the compiler maps them onto whatever vector registers the target has.
+// Doubles worked on lane by lane with plain IEEE operations, so each lane gives what the same scalar
+// code would; the compiler maps them onto whatever vector registers the target has. Comparisons and
+// integer lanes are kept to two-lane vectors, which every x86-64 target has registers for: wider ones
+// would be taken apart lane by lane.
 using Double4 = double __attribute__ ((vector_size (32)));
-using Int4 = std::int64_t __attribute__ ((vector_size (32)));
+using Double2 = double __attribute__ ((vector_size (16)));
+using Int2 = std::int64_t __attribute__ ((vector_size (16)));
+using UInt2 = std::uint64_t __attribute__ ((vector_size (16)));
 
 namespace detail
 {
@@ -29,14 +33,21 @@ namespace detail
         return std::bit_cast<std::uint64_t> (x);
     }
 
+    // These two stay in floating-point registers: a detour through integer ones costs latency.
     inline double magnitude (double x)
     {
-        return fromBits (toBits (x) & 0x7fffffffffffffffULL);
+        return __builtin_fabs (x);
     }
 
     inline double withSignOf (double value, double sign)
     {
-        return fromBits ((toBits (value) & 0x7fffffffffffffffULL) | (toBits (sign) & 0x8000000000000000ULL));
+        return __builtin_copysign (value, sign);
+    }
+
+    // The lanes of a where the mask (a lane-wise comparison) is set, else those of b.
+    inline void select (const Int2& mask, const Double2& a, const Double2& b, Double2& result)
+    {
+        result = (Double2)((mask & (Int2)(a)) | (~mask & (Int2)(b)));
     }
 
     // c[0] + x (c[1] + x (c[2] + ...)), evaluated from the innermost term out.
@@ -155,22 +166,22 @@ namespace detail
 
     inline constexpr std::uint64_t toBitsOfOne = 0x3ff0000000000000ULL;
 
-    // expFinite on four lanes, for 0 <= x <= 44 (where 2^(n/64) stays normal). Vectors pass by
+    // expFinite on two lanes, for 0 <= x <= 44 (where 2^(n/64) stays normal). Vectors pass by
     // reference: their by-value calling convention differs between targets.
-    inline void expFiniteSmall (const Double4& x, Double4& result)
+    inline void expFiniteSmall (const Double2& x, Double2& result)
     {
         const auto shifted = x * sixtyFourOverLn2 + roundingShift;
         const auto n = shifted - roundingShift;
         const auto r = (x - n * ln2Over64High) - n * ln2Over64Low;
-        Double4 tail;
+        Double2 tail;
         evaluateEstrin (r, expm1Tail, tail);
         const auto p = r + r * r * tail;
-        const auto integers = (Int4)(shifted) - static_cast<std::int64_t> (toBits (roundingShift));
-        Double4 entries;
-        for (int lane = 0; lane < 4; ++lane)
-            entries[lane] = expTable[static_cast<std::size_t> (integers[lane] & 63)];
-        const Int4 scaleBits = ((integers >> 6) + 1023) << 52;
-        result = (entries + entries * p) * (Double4)(scaleBits);
+        const auto integers = (Int2)(shifted) - static_cast<std::int64_t> (toBits (roundingShift));
+        const Double2 entries { expTable[static_cast<std::size_t> (integers[0] & 63)],
+                                expTable[static_cast<std::size_t> (integers[1] & 63)] };
+        // The integers are not negative, so a logical shift will do.
+        const Int2 scaleBits = ((Int2)((UInt2)(integers) >> 6) + 1023) << 52;
+        result = (entries + entries * p) * (Double2)(scaleBits);
     }
 
     // A reduced argument of sin, cos and tan: x = quadrant x pi/2 + high + low, |high + low| <= pi/4
@@ -328,27 +339,42 @@ inline double tanh (double x)
     return detail::withSignOf (1.0 - 2.0 / (e + 1.0), x);
 }
 
-// tanh on four lanes, each exactly as the scalar tanh gives it.
-inline void tanh (const Double4& x, Double4& result)
+// tanh on two lanes, each exactly as the scalar tanh gives it.
+inline void tanh (const Double2& x, Double2& result)
 {
-    const Int4 signBits = (Int4)(x) & static_cast<std::int64_t> (0x8000000000000000ULL);
-    const Int4 magnitudeBits = (Int4)(x)&0x7fffffffffffffffLL;
-    const auto ax = (Double4)(magnitudeBits);
+    using detail::select;
+    const Int2 signBits = (Int2)(x) & static_cast<std::int64_t> (0x8000000000000000ULL);
+    const auto ax = (Double2)((Int2)(x)&0x7fffffffffffffffLL);
 
     const auto z = x * x;
-    Double4 q;
+    Double2 q;
     detail::evaluateEstrin (z, detail::tanhFit, q);
     const auto small = x + x * z * q;
 
-    Double4 e;
-    detail::expFiniteSmall (2.0 * (ax < 22.0 ? ax : Double4 {} + 22.0), e);
+    const Int2 inRange = ax < 22.0;
+    Double2 limited;
+    select (inRange, ax, Double2 {} + 22.0, limited);
+    Double2 e;
+    detail::expFiniteSmall (2.0 * limited, e);
     const auto largeMagnitude = 1.0 - 2.0 / (e + 1.0);
-    const Int4 largeBits = (Int4)(largeMagnitude) | signBits;
-    const Int4 oneBits = static_cast<std::int64_t> (detail::toBitsOfOne) | signBits;
+    const auto large = (Double2)((Int2)(largeMagnitude) | signBits);
+    const auto one = (Double2)(static_cast<std::int64_t> (detail::toBitsOfOne) | signBits);
 
-    const auto saturated = x != x ? x + x : (Double4)(oneBits);
-    const auto above = ax < 22.0 ? (Double4)(largeBits) : saturated;
-    const auto below = ax < 0x1p-27 ? x : small;
-    result = ax < 0.625 ? below : above;
+    Double2 saturated, above, below;
+    select (x != x, x + x, one, saturated);
+    select (inRange, large, saturated, above);
+    select (ax < 0x1p-27, x, small, below);
+    select (ax < 0.625, below, above, result);
+}
+
+// tanh on four lanes, two at a time.
+inline void tanh (const Double4& x, Double4& result)
+{
+    const Double2 low { x[0], x[1] };
+    const Double2 high { x[2], x[3] };
+    Double2 lowResult, highResult;
+    tanh (low, lowResult);
+    tanh (high, highResult);
+    result = Double4 { lowResult[0], lowResult[1], highResult[0], highResult[1] };
 }
 } // namespace kestovan::portable
