@@ -339,42 +339,79 @@ inline double tanh (double x)
     return detail::withSignOf (1.0 - 2.0 / (e + 1.0), x);
 }
 
+namespace detail
+{
+    // The two halves of the scalar tanh on two lanes, each for the lanes of its range: below 0.625,
+    // and from 0.625 on (with the infinities and NaN).
+    inline void tanhBelowSwitch (const Double2& x, const Double2& magnitude, Double2& result)
+    {
+        const auto z = x * x;
+        Double2 q;
+        evaluateEstrin (z, tanhFit, q);
+        select (magnitude < 0x1p-27, x, x + x * z * q, result);
+    }
+
+    inline void tanhFromSwitch (const Double2& x, const Double2& magnitude, Double2& result)
+    {
+        const Int2 signBits = (Int2)(x) & static_cast<std::int64_t> (0x8000000000000000ULL);
+        const Int2 inRange = magnitude < 22.0;
+        Double2 limited;
+        select (inRange, magnitude, Double2 {} + 22.0, limited);
+        Double2 e;
+        expFiniteSmall (2.0 * limited, e);
+        const auto large = (Double2)((Int2)(1.0 - 2.0 / (e + 1.0)) | signBits);
+        const auto one = (Double2)(static_cast<std::int64_t> (toBitsOfOne) | signBits);
+        Double2 saturated;
+        select (x != x, x + x, one, saturated);
+        select (inRange, large, saturated, result);
+    }
+
+    inline Double2 magnitudeOf (const Double2& x)
+    {
+        return (Double2)((Int2)(x)&0x7fffffffffffffffLL);
+    }
+} // namespace detail
+
 // tanh on two lanes, each exactly as the scalar tanh gives it.
 inline void tanh (const Double2& x, Double2& result)
 {
-    using detail::select;
-    const Int2 signBits = (Int2)(x) & static_cast<std::int64_t> (0x8000000000000000ULL);
-    const auto ax = (Double2)((Int2)(x)&0x7fffffffffffffffLL);
-
-    const auto z = x * x;
-    Double2 q;
-    detail::evaluateEstrin (z, detail::tanhFit, q);
-    const auto small = x + x * z * q;
-
-    const Int2 inRange = ax < 22.0;
-    Double2 limited;
-    select (inRange, ax, Double2 {} + 22.0, limited);
-    Double2 e;
-    detail::expFiniteSmall (2.0 * limited, e);
-    const auto largeMagnitude = 1.0 - 2.0 / (e + 1.0);
-    const auto large = (Double2)((Int2)(largeMagnitude) | signBits);
-    const auto one = (Double2)(static_cast<std::int64_t> (detail::toBitsOfOne) | signBits);
-
-    Double2 saturated, above, below;
-    select (x != x, x + x, one, saturated);
-    select (inRange, large, saturated, above);
-    select (ax < 0x1p-27, x, small, below);
-    select (ax < 0.625, below, above, result);
+    const auto magnitude = detail::magnitudeOf (x);
+    Double2 below, above;
+    detail::tanhBelowSwitch (x, magnitude, below);
+    detail::tanhFromSwitch (x, magnitude, above);
+    detail::select (magnitude < 0.625, below, above, result);
 }
 
-// tanh on four lanes, two at a time.
+// tanh on four lanes, each exactly as the scalar tanh gives it. Consecutive samples of a signal
+// mostly lie on one side of the switch between the two ranges, and then only that side is worked out.
 inline void tanh (const Double4& x, Double4& result)
 {
+    using namespace detail;
     const Double2 low { x[0], x[1] };
     const Double2 high { x[2], x[3] };
+    const auto lowMagnitude = magnitudeOf (low);
+    const auto highMagnitude = magnitudeOf (high);
+    const Int2 lowBelow = lowMagnitude < 0.625;
+    const Int2 highBelow = highMagnitude < 0.625;
+    const auto allBelow = lowBelow & highBelow;
+    const auto anyBelow = lowBelow | highBelow;
+
     Double2 lowResult, highResult;
-    tanh (low, lowResult);
-    tanh (high, highResult);
+    if ((allBelow[0] & allBelow[1]) != 0)
+    {
+        tanhBelowSwitch (low, lowMagnitude, lowResult);
+        tanhBelowSwitch (high, highMagnitude, highResult);
+    }
+    else if ((anyBelow[0] | anyBelow[1]) == 0)
+    {
+        tanhFromSwitch (low, lowMagnitude, lowResult);
+        tanhFromSwitch (high, highMagnitude, highResult);
+    }
+    else
+    {
+        tanh (low, lowResult);
+        tanh (high, highResult);
+    }
     result = Double4 { lowResult[0], lowResult[1], highResult[0], highResult[1] };
 }
 } // namespace kestovan::portable
