@@ -78,7 +78,7 @@ namespace detail
 namespace detail
 {
     // tanh(a) as a quotient n / d, with q = d^2 - n^2 = d^2 (1 - tanh^2(a)): a Newton step that takes
-    // it needs only its own division. Below 0.625 it is the portable tanh over 1; above, with
+    // it needs only its own division. Below 0.625 it is the portable tanh's fit over 1; above, with
     // e = e^(2|a|), (e - 1) / (e + 1) and q = 4e.
     struct TanhQuotient
     {
@@ -92,7 +92,7 @@ namespace detail
         const auto magnitude = portable::detail::magnitude (a);
         if (magnitude < 0.625)
         {
-            const auto t = portable::tanh (a);
+            const auto t = portable::detail::tanhBelowSwitch (a);
             return { t, 1.0, (1.0 - t) * (1.0 + t) };
         }
 
@@ -106,7 +106,9 @@ namespace detail
 // from the solution without saturation with a Halley step, which settles the solve alone unless the
 // loop gain is large; a second step, Newton's, takes tanh at its moved argument from the first one's
 // by the addition formula, so only the first needs a full tanh, and each step needs one division.
-inline double solveLadderInput (double input, double sum, const LadderCoefficients& c)
+// Inlined into the step whatever the compiler's size budget, like the step into its loop: a call would
+// take the run's state through memory on every step.
+[[gnu::always_inline]] inline double solveLadderInput (double input, double sum, const LadderCoefficients& c)
 {
     using detail::clampUnit;
     const auto m = c.loopGain;
@@ -168,8 +170,8 @@ inline LadderRun startLadderRun (const Ladder& ladder)
     return { c, (g * g * g * s[0] + g * g * s[1] + g * s[2] + s[3]) * (1.0 - g) };
 }
 
-// One oversampled step of a run; returns the filter output.
-inline double processLadderStep (Ladder& ladder, LadderRun& run, double input)
+// One oversampled step of a run; returns the filter output. Always inlined, like the solve.
+[[gnu::always_inline]] inline double processLadderStep (Ladder& ladder, LadderRun& run, double input)
 {
     const auto& c = run.coefficients;
     const auto g = c.gain;

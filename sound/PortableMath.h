@@ -321,19 +321,26 @@ inline double cos (double x)
 
 double tan (double x);
 
+namespace detail
+{
+    // tanh(x) for |x| < 0.625, from the fit; x itself below 2^-27, which includes -0 and the subnormals.
+    inline double tanhBelowSwitch (double x)
+    {
+        if (magnitude (x) < 0x1p-27)
+            return x;
+        const auto z = x * x;
+        const auto q = estrin (z, tanhFit);
+        return x + x * z * q;
+    }
+} // namespace detail
+
 inline double tanh (double x)
 {
     const auto ax = detail::magnitude (x);
     if (! (ax < 22.0))
         return x != x ? x + x : detail::withSignOf (1.0, x); // tanh(22) rounds to 1
-    if (ax < 0x1p-27)
-        return x; // also -0 and the subnormals
     if (ax < 0.625)
-    {
-        const auto z = x * x;
-        const auto q = detail::estrin (z, detail::tanhFit);
-        return x + x * z * q;
-    }
+        return detail::tanhBelowSwitch (x);
 
     const auto e = detail::expFinite (2.0 * ax);
     return detail::withSignOf (1.0 - 2.0 / (e + 1.0), x);
