@@ -5,6 +5,7 @@
 #include "Fonts.h"
 #include "KnobText.h"
 #include "Palette.h"
+#include "SeedText.h"
 
 #include "processor/KestovanProcessor.h"
 
@@ -14,7 +15,6 @@ namespace
 {
     constexpr int tooltipDelayMs = 500;
     constexpr int refreshRateHz = 30;
-    constexpr int maxSeedDigits = 10;
     constexpr float knobStartAngle = 1.2f * juce::MathConstants<float>::pi;
     constexpr float knobEndAngle = 2.8f * juce::MathConstants<float>::pi;
 
@@ -177,13 +177,12 @@ void KestovanEditor::configureWidgets()
     place (statusLabel, "status");
     statusLabel.setFont (makeFont (10.0f, false));
     statusLabel.setColour (juce::Label::textColourId, palette::textDim);
-    statusLabel.setText (initialStatus, juce::dontSendNotification);
 }
 
 void KestovanEditor::configureSeedEditor (juce::TextEditor& editor)
 {
     editor.setFont (makeMonoFont (13.0f));
-    editor.setInputRestrictions (maxSeedDigits, "0123456789");
+    editor.setInputRestrictions (maxSeedDigits, seedDigits);
     editor.setIndents (8, 5);
     editor.setSelectAllWhenFocused (true);
 }
@@ -200,7 +199,8 @@ void KestovanEditor::configureKnob (int index)
     knob.setRotaryParameters (knobStartAngle, knobEndAngle, true);
 
     const auto* parameter = processorRef.parameters.getParameter (knobIds[i]);
-    knob.setDoubleClickReturnValue (true, parameter->convertFrom0to1 (parameter->getDefaultValue()),
+    knob.setDoubleClickReturnValue (true,
+                                    static_cast<double> (parameter->convertFrom0to1 (parameter->getDefaultValue())),
                                     juce::ModifierKeys::altModifier);
     knob.setTooltip (caption + " - drag to adjust; double-click to reset");
 

@@ -2,14 +2,9 @@
 
 namespace kestovan
 {
-namespace
-{
-    constexpr int maxSeedDigits = 10;
-} // namespace
-
 bool parseSeed (const juce::String& text, std::uint32_t& seed)
 {
-    if (text.isEmpty() || text.length() > maxSeedDigits || ! text.containsOnly ("0123456789"))
+    if (text.isEmpty() || text.length() > maxSeedDigits || ! text.containsOnly (seedDigits))
         return false;
 
     std::uint64_t value = 0;

@@ -1,7 +1,7 @@
 #include "KestovanProcessor.h"
 
 #include "PluginState.h"
-#include "XmlNesting.h"
+#include "StateText.h"
 
 #include "pattern/ModelXml.h"
 
@@ -33,7 +33,7 @@ void KestovanProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     // Everything is checked before anything changes; a state is taken whole or not at all.
     if (data == nullptr || sizeInBytes < 1 || sizeInBytes > pluginState::maxStateBytes
-        || ! hasShallowXml (data, sizeInBytes))
+        || ! isParseableStateText (data, sizeInBytes))
         return;
 
     const auto xml = getXmlFromBinary (data, sizeInBytes);

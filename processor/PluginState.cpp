@@ -6,6 +6,7 @@
 #include <locale>
 #include <set>
 #include <sstream>
+#include <string>
 
 namespace kestovan
 {
@@ -18,19 +19,35 @@ namespace
     constexpr double rangeTolerance = 1e-6;
     constexpr double wholeNumberTolerance = 1e-5;
 
+    constexpr std::size_t maxExponentDigits = 3; // all that a double needs
+
     // Exactly one number as the classic locale's stream extraction reads it: no spaces, nothing after.
-    bool parsePlainNumber (const juce::String& text, double& value)
+    bool parsePlainNumber (const std::string& text, double& value)
     {
-        std::istringstream stream (text.toStdString());
+        std::istringstream stream (text);
         stream.imbue (std::locale::classic());
         stream >> std::noskipws >> value;
         return ! stream.fail() && ! stream.bad() && stream.eof();
     }
 
+    // JUCE reads the loaded value again with its own parser, whose exponent overflows beyond nine
+    // digits and would give another number than the one checked; no double needs more than three.
+    bool hasShortExponent (const std::string& number)
+    {
+        const auto marker = number.find_first_of ("eE");
+        if (marker == std::string::npos)
+            return true;
+
+        const auto digits = number.find_first_not_of ("+-", marker + 1);
+        const auto significant = number.find_first_not_of ('0', digits);
+        return significant == std::string::npos || number.size() - significant <= maxExponentDigits;
+    }
+
     bool isValidParameterValue (const juce::RangedAudioParameter& parameter, const juce::String& text)
     {
+        const auto number = text.toStdString();
         double value = 0.0;
-        if (! parsePlainNumber (text, value) || ! std::isfinite (value))
+        if (! parsePlainNumber (number, value) || ! hasShortExponent (number) || ! std::isfinite (value))
             return false;
 
         const auto& range = parameter.getNormalisableRange();

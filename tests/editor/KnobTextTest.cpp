@@ -17,10 +17,18 @@ TEST (KnobText, valuesReadInTheKnobsUnits)
         double value;
         const char* text;
     } cases[] = {
-        { volume, 0.55f, "55 %" },      { resonance, 0.5523, "55.23 %" },  { cutoff, 500.0f, "500 Hz" },
-        { cutoff, 1000.0, "1.00 kHz" }, { cutoff, 18000.0, "18.00 kHz" },  { cutoff, 999.9996, "1000 Hz" },
-        { cutoff, 20.0, "20 Hz" },      { decay, 0.25f, "250 ms" },        { glide, 0.08f, "80 ms" },
-        { glide, 0.0, "0 ms" },         { glide, 0.0000002, "0.0002 ms" }, { glide, 0.00000001, "1e-05 ms" },
+        { volume, double (0.55f), "55 %" },
+        { resonance, 0.5523, "55.23 %" },
+        { cutoff, double (500.0f), "500 Hz" },
+        { cutoff, 1000.0, "1.00 kHz" },
+        { cutoff, 18000.0, "18.00 kHz" },
+        { cutoff, 999.9996, "1000 Hz" },
+        { cutoff, 20.0, "20 Hz" },
+        { decay, double (0.25f), "250 ms" },
+        { glide, double (0.08f), "80 ms" },
+        { glide, 0.0, "0 ms" },
+        { glide, 0.0000002, "0.0002 ms" },
+        { glide, 0.00000001, "1e-05 ms" },
     };
     for (const auto& c : cases)
         EXPECT_EQ (knobValueToText (c.knob, c.value), c.text) << c.value;

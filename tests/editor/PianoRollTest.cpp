@@ -1,5 +1,6 @@
 #include "editor/PianoRoll.h"
 #include "tests/editor/MouseEvents.h"
+#include "tests/pattern/TestPatterns.h"
 
 #include <gtest/gtest.h>
 
@@ -12,16 +13,6 @@ namespace
 {
     const juce::Colour panel { 0xff151f26 };
     const juce::Colour whiteRow { 0xff172229 };
-
-    Pattern patternOf (std::initializer_list<Step> steps, int bars = 2)
-    {
-        Pattern pattern;
-        pattern.request.settings.bars = bars;
-        pattern.lengthTicks = bars * ticksPerBar;
-        for (const auto& step : steps)
-            pattern.steps[static_cast<std::size_t> (pattern.numSteps++)] = step;
-        return pattern;
-    }
 
     Step note (int pitch, int start, int gate, int velocity = 100)
     {
@@ -72,7 +63,7 @@ TEST_F (PianoRollTest, rowsSpanTheNotesWithTwoRowsToSpareAndAtLeastTwelve)
     };
     for (const auto& c : cases)
     {
-        Pattern pattern = patternOf ({});
+        Pattern pattern = makePattern (2, {});
         for (const auto pitch : c.pitches)
         {
             pattern.steps[static_cast<std::size_t> (pattern.numSteps)] = note (pitch, pattern.numSteps * 240, 240);
@@ -89,7 +80,7 @@ TEST_F (PianoRollTest, notesSitAtTheirTicksAndPitches)
     EXPECT_EQ (roll.getNoteArea(), juce::Rectangle<float> (40.0f, 26.0f, 812.0f, 168.0f));
 
     // One bar; pitches 58..62 give rows 54..66, 168 / 13 units each.
-    roll.setPattern (patternOf ({ note (60, 960, 480), note (62, 3000, 1), note (58, 3600, 240) }, 1));
+    roll.setPattern (makePattern (1, { note (60, 960, 480), note (62, 3000, 1), note (58, 3600, 240) }));
     const auto row = 168.0f / 13.0f;
 
     EXPECT_EQ (roll.getNoteBounds (0),
@@ -101,7 +92,7 @@ TEST_F (PianoRollTest, notesSitAtTheirTicksAndPitches)
     EXPECT_TRUE (roll.getNoteBounds (-1).isEmpty());
 
     // A tall range with low rows keeps notes 3 units high.
-    roll.setPattern (patternOf ({ note (0, 0, 240), note (127, 240, 240) }));
+    roll.setPattern (makePattern (2, { note (0, 0, 240), note (127, 240, 240) }));
     EXPECT_FLOAT_EQ (roll.getNoteBounds (0).getHeight(), 3.0f);
 }
 
@@ -110,7 +101,7 @@ TEST_F (PianoRollTest, gridHasALinePerSixteenthAndNumberedBars)
     for (const int bars : { 1, 2 })
     {
         // The only note sits high, so that the bottom row shows the grid over the row colour.
-        roll.setPattern (patternOf ({ note (80, 0, 60) }, bars));
+        roll.setPattern (makePattern (bars, { note (80, 0, 60) }));
         const auto image = render();
         const int lines = bars * 16;
         const float spacing = 812.0f / static_cast<float> (lines);
@@ -143,7 +134,7 @@ TEST_F (PianoRollTest, clickGoesToTheNoteUnderTheMouseAndTheLaterOfTwoTouching)
 {
     std::vector<int> clicked;
     roll.onNoteClicked = [&clicked] (const Step& step) { clicked.push_back (step.start); };
-    roll.setPattern (patternOf ({ note (60, 0, 240), note (60, 240, 240), note (64, 1920, 240) }));
+    roll.setPattern (makePattern (2, { note (60, 0, 240), note (60, 240, 240), note (64, 1920, 240) }));
 
     const auto first = roll.getNoteBounds (0);
     const auto second = roll.getNoteBounds (1);
@@ -182,7 +173,7 @@ TEST_F (PianoRollTest, equalPatternCausesNoRepaint)
     roll.setVisible (true);
     roll.setCachedComponentImage (new RepaintCounter (repaints));
     repaints = 0;
-    const auto pattern = patternOf ({ note (60, 0, 240) });
+    const auto pattern = makePattern (2, { note (60, 0, 240) });
 
     roll.setPattern (pattern);
     EXPECT_EQ (repaints, 1);
@@ -200,9 +191,9 @@ TEST_F (PianoRollTest, equalPatternCausesNoRepaint)
 
 TEST_F (PianoRollTest, playheadLoopsInThePatternsOwnTime)
 {
-    roll.setPattern (patternOf ({ note (80, 0, 60) })); // 2 bars, 7680 ticks
-    const int y = 190;
-    const auto brightAt = [this, y] (int x)
+    roll.setPattern (makePattern (2, { note (80, 0, 60) })); // 2 bars, 7680 ticks
+    constexpr int y = 190;
+    const auto brightAt = [this] (int x)
     {
         const auto image = render();
         return image.getPixelAt (x, y).getBrightness() > 0.5f;

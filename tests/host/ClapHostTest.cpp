@@ -559,7 +559,8 @@ TEST (ClapPlugin, rendersOfflineWithEveryChangeFromItsOwnBlockOn)
     };
     for (int block = 0; block < 800; ++block)
     {
-        change ([&plugin] (int index, float value) { plugin.input.param (0, static_cast<clap_id> (index), value); },
+        change ([&plugin] (int index, float value)
+                { plugin.input.param (0, static_cast<clap_id> (index), static_cast<double> (value)); },
                 block);
         plugin.process (blockSize);
         change ([&reference] (int index, float value) { reference.harness.setParameter (index, value); }, block);

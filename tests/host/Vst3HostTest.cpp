@@ -1,4 +1,5 @@
 #include "pattern/PatternGenerator.h"
+#include "tests/SanitizedHeap.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -10,6 +11,9 @@
 
 #if JUCE_LINUX
 #include <malloc.h>
+#endif
+#ifdef KESTOVAN_SANITIZED_HEAP
+#include <sanitizer/allocator_interface.h>
 #endif
 
 namespace kestovan
@@ -333,6 +337,8 @@ namespace
         {
             if (editor == nullptr)
                 return;
+            // Mostly off the screen's corner, out of the way of tests that click on the screen.
+            editor->setTopLeftPosition (1100, 900);
             editor->addToDesktop (0);
             editor->setVisible (true);
             juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
@@ -345,7 +351,11 @@ namespace
     // Bytes the process holds from the heap right now.
     std::size_t heapInUse()
     {
+#ifdef KESTOVAN_SANITIZED_HEAP
+        return __sanitizer_get_current_allocated_bytes();
+#else
         return mallinfo2().uordblks;
+#endif
     }
 #endif
 } // namespace
@@ -422,10 +432,12 @@ TEST (Vst3Host, editorOpensAndClosesRepeatedlyWithoutLeaking)
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
+#if JUCE_LINUX
     // JUCE runs this process as a host application only when it knows how to make one (it never
     // does here): then it sets up Xlib for threads and installs its X error handler, which ignores
     // the harmless errors of a display without a window manager instead of exiting.
     juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
+#endif
     const juce::ScopedJuceInitialiser_GUI juce;
     return RUN_ALL_TESTS();
 }

@@ -44,16 +44,6 @@ namespace
         return slice (bytes, bytes.size() - count, count);
     }
 
-    Pattern patternOf (int bars, std::initializer_list<Step> steps)
-    {
-        Pattern pattern;
-        pattern.request.settings.bars = bars;
-        pattern.lengthTicks = bars * ticksPerBar;
-        for (const auto& step : steps)
-            pattern.steps[static_cast<std::size_t> (pattern.numSteps++)] = step;
-        return pattern;
-    }
-
     Step note (int pitch, int start, int gate, int velocity = 100, bool slide = false)
     {
         return { pitch, start, gate, velocity, false, slide };
@@ -62,7 +52,7 @@ namespace
     // The one-bar example: a plain note, a slide into another pitch, and the note it slides into.
     Pattern examplePattern()
     {
-        return patternOf (1, { note (36, 0, 240, 96), note (36, 480, 240, 110, true), note (39, 720, 360, 100) });
+        return makePattern (1, { note (36, 0, 240, 96), note (36, 480, 240, 110, true), note (39, 720, 360, 100) });
     }
 
     // The note events and the end of track: what follows the tempo and time signature.
@@ -207,24 +197,24 @@ TEST (MidiFileBytes, seamsBetweenNotesOrderNoteOffsBeforeNoteOns)
     // Touching notes, with and without a slide into the same pitch: off, then on, at the seam.
     EXPECT_EQ (
         notesAndEndOfTrack (buildMidiFile (
-            patternOf (1, { note (36, 0, 240, 96), note (36, 240, 240, 97, true), note (36, 480, 240, 98) }), 120.0,
+            makePattern (1, { note (36, 0, 240, 96), note (36, 240, 240, 97, true), note (36, 480, 240, 98) }), 120.0,
             1)),
         (Bytes { 0x00, 0x90, 0x24, 0x60, 0x81, 0x70, 0x80, 0x24, 0x00, 0x00, 0x90, 0x24, 0x61, 0x81, 0x70, 0x80,
                  0x24, 0x00, 0x00, 0x90, 0x24, 0x62, 0x81, 0x70, 0x80, 0x24, 0x00, 0x98, 0x30, 0xff, 0x2f, 0x00 }));
 
     // A slide into another pitch, then a note of one tick: two note-offs at one tick keep the order of
     // their steps, and both come before the note-on there.
-    EXPECT_EQ (
-        notesAndEndOfTrack (buildMidiFile (
-            patternOf (1, { note (36, 0, 240, 96, true), note (39, 240, 1, 97), note (41, 241, 239, 98) }), 120.0, 1)),
-        (Bytes { 0x00, 0x90, 0x24, 0x60, 0x81, 0x70, 0x90, 0x27, 0x61, 0x01, 0x80, 0x24, 0x00, 0x00, 0x80, 0x27,
-                 0x00, 0x00, 0x90, 0x29, 0x62, 0x81, 0x6f, 0x80, 0x29, 0x00, 0x9a, 0x20, 0xff, 0x2f, 0x00 }));
+    EXPECT_EQ (notesAndEndOfTrack (buildMidiFile (
+                   makePattern (1, { note (36, 0, 240, 96, true), note (39, 240, 1, 97), note (41, 241, 239, 98) }),
+                   120.0, 1)),
+               (Bytes { 0x00, 0x90, 0x24, 0x60, 0x81, 0x70, 0x90, 0x27, 0x61, 0x01, 0x80, 0x24, 0x00, 0x00, 0x80, 0x27,
+                        0x00, 0x00, 0x90, 0x29, 0x62, 0x81, 0x6f, 0x80, 0x29, 0x00, 0x9a, 0x20, 0xff, 0x2f, 0x00 }));
 }
 
 TEST (MidiFileBytes, noteOffsAtOneTickKeepStepOrderInALongPattern)
 {
     // Long enough that a sort which is not stable reorders equal note-offs.
-    Pattern pattern = patternOf (8, {});
+    Pattern pattern = makePattern (8, {});
     Bytes expected;
     for (int k = 0; k < 32; ++k)
     {
@@ -247,7 +237,7 @@ TEST (MidiFileBytes, noteOffsAtOneTickKeepStepOrderInALongPattern)
 
 TEST (MidiFileBytes, noteEndingAtThePatternEndGivesAZeroEndOfTrackDelta)
 {
-    const auto file = buildMidiFile (patternOf (1, { note (36, 3600, 240) }), 120.0, 1);
+    const auto file = buildMidiFile (makePattern (1, { note (36, 3600, 240) }), 120.0, 1);
     EXPECT_EQ (lastBytes (file, 9), (Bytes { 0x81, 0x70, 0x80, 0x24, 0x00, 0x00, 0xff, 0x2f, 0x00 }));
 }
 

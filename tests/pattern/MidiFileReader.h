@@ -106,7 +106,8 @@ inline ReadMidiFile readMidiFile (const std::vector<std::uint8_t>& bytes)
             else if (type == 0x01)
                 file.text.assign (data.begin(), data.end());
             else if (type == 0x51 && length == 3)
-                file.microsecondsPerQuarterNote = (std::uint32_t (data[0]) << 16) | (data[1] << 8) | data[2];
+                file.microsecondsPerQuarterNote =
+                    (std::uint32_t (data[0]) << 16) | (std::uint32_t (data[1]) << 8) | data[2];
             else if (type == 0x58)
                 file.timeSignature = data;
             else if (type == 0x2f && length == 0)

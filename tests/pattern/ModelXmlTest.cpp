@@ -1,4 +1,5 @@
 #include "PatternInvariants.h"
+#include "TestPatterns.h"
 
 #include "pattern/ModelXml.h"
 #include "pattern/PatternGenerator.h"
@@ -66,23 +67,6 @@ namespace
     Pattern denseGeneratedPattern (std::uint32_t variation)
     {
         return generatePattern ({ 9, 1, 1, 4, 8, 0 }, { 12345, variation });
-    }
-
-    // A note on every step of eight bars, the most a pattern can hold; every other note slides.
-    Pattern everyStepPattern()
-    {
-        Pattern pattern;
-        pattern.request.settings = { 9, 1, 1, 4, 8, 0 };
-        pattern.resolvedFeel = 4;
-        pattern.lengthTicks = 8 * ticksPerBar;
-        pattern.numSteps = maxSteps;
-        for (int i = 0; i < maxSteps; ++i)
-        {
-            const bool slides = i % 2 == 0;
-            pattern.steps[static_cast<std::size_t> (i)] = { 40 + i % 24, i * ticksPerStep, slides ? ticksPerStep : 130,
-                                                            80 + i % 40, i % 3 == 0,       slides };
-        }
-        return pattern;
     }
 
     // A full history of the densest patterns.

@@ -1,13 +1,9 @@
 #include "AllocationCounter.h"
 
+#include "tests/SanitizedHeap.h"
+
 #include <cstdlib>
 #include <new>
-
-// Every heap allocation of the test binary passes through the C allocator, which is interposed here:
-// operator new as well as JUCE's containers, which call malloc and realloc directly.
-extern "C" void* __libc_malloc (std::size_t);
-extern "C" void* __libc_calloc (std::size_t, std::size_t);
-extern "C" void* __libc_realloc (void*, std::size_t);
 
 namespace
 {
@@ -19,7 +15,32 @@ void count()
     if (counting)
         ++allocations;
 }
+} // namespace
 
+#ifdef KESTOVAN_SANITIZED_HEAP
+#include <sanitizer/allocator_interface.h>
+
+// A sanitizer owns the allocator and reports every allocation to a hook, operator new's included.
+namespace
+{
+void onAllocation (const volatile void*, std::size_t)
+{
+    count();
+}
+
+void onRelease (const volatile void*) {}
+
+[[maybe_unused]] const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks (onAllocation, onRelease);
+} // namespace
+#else
+// Every heap allocation of the test binary passes through the C allocator, which is interposed here:
+// operator new as well as JUCE's containers, which call malloc and realloc directly.
+extern "C" void* __libc_malloc (std::size_t);
+extern "C" void* __libc_calloc (std::size_t, std::size_t);
+extern "C" void* __libc_realloc (void*, std::size_t);
+
+namespace
+{
 void* allocate (std::size_t size, std::size_t alignment = 0)
 {
     void* memory = nullptr;
@@ -127,6 +148,7 @@ void operator delete[] (void* memory, std::size_t, std::align_val_t) noexcept
 {
     std::free (memory);
 }
+#endif
 
 namespace kestovan
 {

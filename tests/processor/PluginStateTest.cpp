@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+
 namespace kestovan
 {
 namespace
@@ -23,17 +26,22 @@ namespace
         return block;
     }
 
-    // JUCE's binary envelope (magic number, length, text) around a text that need not be valid XML.
-    juce::MemoryBlock blobOfText (const juce::String& text)
+    // JUCE's binary envelope (magic number, length, text) around bytes that need not be valid XML.
+    juce::MemoryBlock blobOfBytes (const std::string& text)
     {
         juce::MemoryBlock block;
         juce::MemoryOutputStream out (block, false);
         out.writeInt (0x21324356);
-        out.writeInt (static_cast<int> (text.getNumBytesAsUTF8()));
-        out << text;
+        out.writeInt (static_cast<int> (text.size()));
+        out.write (text.data(), text.size());
         out.writeByte (0);
         out.flush();
         return block;
+    }
+
+    juce::MemoryBlock blobOfText (const juce::String& text)
+    {
+        return blobOfBytes (text.toStdString());
     }
 
     void load (KestovanProcessor& processor, const juce::MemoryBlock& block)
@@ -231,7 +239,8 @@ TEST_F (PluginState, documentShapeEdits)
         { "extra properties everywhere",
           [] (juce::XmlElement& x)
           {
-              x.setAttribute ("note", "x");
+              // Written with entities and character references, which the load must take.
+              x.setAttribute ("note", juce::String::fromUTF8 ("a<b & \"c\" > d\tf\xc3\xa9"));
               x.getChildByName ("KESTOVAN_PARAMS")->setAttribute ("note", "x");
               paramWithId (x, "volume")->setAttribute ("note", "x");
           },
@@ -278,7 +287,8 @@ TEST_F (PluginState, parameterValueTexts)
         { "volume", "0.5", true },        { "volume", "5e-1", true },        { "volume", " 0.5", false },
         { "volume", "0.5 ", false },      { "volume", "", false },           { "volume", "0,5", false },
         { "volume", "0.5dB", false },     { "volume", "nan", false },        { "volume", "inf", false },
-        { "volume", "1e999", false },     { "volume", "1.0000005", true },   { "volume", "1.00001", false },
+        { "volume", "1e999", false },     { "volume", "5e-0001", true },     { "volume", "1e-1000011920929", false },
+        { "cutoff", "1.234e+003", true }, { "volume", "1.0000005", true },   { "volume", "1.00001", false },
         { "volume", "-0.0000005", true }, { "volume", "-0.00001", false },   { "lockScale", "0.999995", true },
         { "lockScale", "0.5", false },    { "lockScale", "1.00002", false }, { "bars", "1.000009", true },
         { "bars", "1.00002", false },     { "bars", "2.00002", false },      { "octave", "1.5", true },
@@ -410,6 +420,38 @@ TEST_F (PluginState, hostileBlobsNeverCrashNorApplyPartly)
 
         expectUnchangedOrWhole (blobOfText (mutated), "mutated", round);
     }
+}
+
+TEST_F (PluginState, textOtherThanPlainXmlIsRefusedBeforeParsing)
+{
+    // On each of these JUCE's parser loops for ever, reads past the end of the text or exhausts the stack.
+    const auto text = document->toString (juce::XmlElement::TextFormat().singleLine()).toStdString();
+    const auto rootEnd = text.find ("<KestovanState") + std::string_view ("<KestovanState").size();
+    const auto rootTagEnd = text.find ('>', rootEnd) + 1;
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        bool accepted;
+    };
+
+    const Case cases[] = {
+        { "as saved", text, true },
+        { "indented over several lines", document->toString().toStdString(), true },
+        { "a processing instruction among child elements, after an unbalanced quote",
+          R"(<Pattern  resolvles="1"><Note pit79" accent=<?xm" -8"?>"0" slide==""0"/rn>)", false },
+        { "a multi-byte character cut off at the end of the text",
+          text.substr (0, text.rfind ("</KestovanState>")) + "\xf0", false },
+        { "a stray byte in a property that is otherwise ignored",
+          text.substr (0, rootEnd) + " note=\"x\xff\xff\xff\xff\"" + text.substr (rootEnd), false },
+        { "nesting hidden from a scan behind an unbalanced quote",
+          "<Model><b pit79\"" + juce::String::repeatedString ("<a>", 200000).toStdString() + "\"/></Model>", false },
+        { "a comment", text.substr (0, rootTagEnd) + "<!-- x -->" + text.substr (rootTagEnd), false },
+        { "text between the elements", text.substr (0, text.rfind ("</KestovanState>")) + "x</KestovanState>", false },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (loadsIntoFreshProcessor (blobOfBytes (c.text)), c.accepted) << c.name;
 }
 
 TEST_F (PluginState, deeplyNestedXmlIsRefusedWithoutParsing)

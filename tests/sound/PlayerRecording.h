@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sound/PatternPlayer.h"
+#include "tests/pattern/TestPatterns.h"
 
 #include <algorithm>
 #include <functional>
@@ -118,16 +119,5 @@ inline void playFor (PatternPlayer& player, const TransportInfo& from, int numSa
             transport.ppq = report (transport.ppq);
         runBlock (player, transport, std::min (blockSize, numSamples - done), recording);
     }
-}
-
-// A hand-made pattern of the given bars and steps.
-inline Pattern makePattern (int bars, std::initializer_list<Step> steps)
-{
-    Pattern pattern;
-    pattern.request.settings.bars = bars;
-    pattern.lengthTicks = bars * ticksPerBar;
-    std::copy (steps.begin(), steps.end(), pattern.steps.begin());
-    pattern.numSteps = static_cast<int> (steps.size());
-    return pattern;
 }
 } // namespace kestovan
