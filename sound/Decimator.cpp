@@ -14,10 +14,11 @@ namespace
     constexpr double cutoffPerOversampledRate = 0.1125; // 0.45 of the output rate
     constexpr int centreTap = (decimatorTapCount - 1) / 2;
 
-    // The filter output with tap 0 on the value at newest. The taps are symmetric, so the two
-    // values that share a tap are added first; four lanes of partial sums, one for each tap index
-    // modulo 4, break the chain of dependent additions so that the sum can run in parallel.
-    double sumFrom (const Decimator& decimator, std::size_t newest)
+    // The filter output with tap 0 on the value at newest, which is also given as fresh: read back
+    // right after it was written, it would wait for the write to reach memory. The taps are symmetric,
+    // so the two values that share a tap are added first; four lanes of partial sums, one for each
+    // tap index modulo 4, break the chain of dependent additions so that the sum can run in parallel.
+    double sumFrom (const Decimator& decimator, std::size_t newest, double fresh)
     {
         using portable::Double4;
         const auto* window = decimator.ring.data() + newest;
@@ -32,12 +33,23 @@ namespace
             Double4 newer;
             Double4 older;
             std::memcpy (&tap, taps + j, sizeof (tap));
-            std::memcpy (&newer, window + j, sizeof (newer));
+            if (j == 0)
+                newer = Double4 { fresh, window[1], window[2], window[3] };
+            else
+                std::memcpy (&newer, window + j, sizeof (newer));
             std::memcpy (&older, window + last - j - 3, sizeof (older));
             sums += tap * (newer + __builtin_shufflevector (older, older, 3, 2, 1, 0));
         }
 
         return ((sums[0] + sums[1]) + (sums[2] + sums[3])) + taps[centre] * window[centre];
+    }
+
+    void write (Decimator& decimator, double value)
+    {
+        const auto position = static_cast<std::size_t> (decimator.ringPosition);
+        decimator.ring[position] = value;
+        decimator.ring[position + decimatorTapCount] = value;
+        decimator.ringPosition = decimator.ringPosition == 0 ? decimatorTapCount - 1 : decimator.ringPosition - 1;
     }
 } // namespace
 
@@ -71,27 +83,14 @@ DecimatorTaps designDecimatorTaps()
     return taps;
 }
 
-void writeDecimator (Decimator& decimator, double value)
-{
-    const auto position = static_cast<std::size_t> (decimator.ringPosition);
-    decimator.ring[position] = value;
-    decimator.ring[position + decimatorTapCount] = value;
-    decimator.ringPosition = decimator.ringPosition == 0 ? decimatorTapCount - 1 : decimator.ringPosition - 1;
-}
-
-double decimatorOutput (const Decimator& decimator)
-{
-    // The circle runs downwards, so the value written last sits one place above the next write.
-    const auto newest = decimator.ringPosition == decimatorTapCount - 1 ? 0 : decimator.ringPosition + 1;
-    return sumFrom (decimator, static_cast<std::size_t> (newest));
-}
-
 double decimate (Decimator& decimator, const std::array<double, oversamplingFactor>& values)
 {
-    writeDecimator (decimator, values[0]);
-    const auto output = decimatorOutput (decimator);
+    write (decimator, values[0]);
+    // The circle runs downwards, so the value written last sits one place above the next write.
+    const auto newest = decimator.ringPosition == decimatorTapCount - 1 ? 0 : decimator.ringPosition + 1;
+    const auto output = sumFrom (decimator, static_cast<std::size_t> (newest), values[0]);
     for (std::size_t i = 1; i < values.size(); ++i)
-        writeDecimator (decimator, values[i]);
+        write (decimator, values[i]);
     return output;
 }
 } // namespace kestovan

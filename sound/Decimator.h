@@ -27,12 +27,6 @@ struct Decimator
     std::int32_t ringPosition = 0; // where the next value is written
 };
 
-// Writes the next oversampled value.
-void writeDecimator (Decimator& decimator, double value);
-
-// The filter output with tap 0 on the value written last.
-double decimatorOutput (const Decimator& decimator);
-
 // Writes one output sample's oversampled values and returns the output sample. The sum is taken
 // right after the first value is written, with tap 0 on it; the other three enter the next sum.
 double decimate (Decimator& decimator, const std::array<double, oversamplingFactor>& values);

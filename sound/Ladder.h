@@ -57,6 +57,10 @@ namespace detail
     // by less than 0.4 x (this)^2, far below one ulp.
     inline constexpr double ladderArgumentSettled = 0x1p-28;
 
+    // The same for the first step, Halley's, which leaves an error of about a third of the cube of
+    // its move.
+    inline constexpr double ladderArgumentSettledByHalley = 0x1p-19;
+
     inline double clampUnit (double u)
     {
         return std::clamp (u, -1.0, 1.0);
@@ -74,7 +78,7 @@ namespace detail
 namespace detail
 {
     // tanh(a) as a quotient n / d, with q = d^2 - n^2 = d^2 (1 - tanh^2(a)): a Newton step that takes
-    // it needs only its own division. Below 0.625 it is the portable tanh over 1; above, with
+    // it needs only its own division. Below 0.625 it is the portable tanh's fit over 1; above, with
     // e = e^(2|a|), (e - 1) / (e + 1) and q = 4e.
     struct TanhQuotient
     {
@@ -88,7 +92,7 @@ namespace detail
         const auto magnitude = portable::detail::magnitude (a);
         if (magnitude < 0.625)
         {
-            const auto t = portable::tanh (a);
+            const auto t = portable::detail::tanhBelowSwitch (a);
             return { t, 1.0, (1.0 - t) * (1.0 + t) };
         }
 
@@ -99,10 +103,12 @@ namespace detail
 } // namespace detail
 
 // The first-stage input u that solves u = tanh(drive - k g^4 u), where drive = input - k x sum. Starts
-// from the solution without saturation; the second Newton step takes tanh at its moved argument from
-// the first one's by the addition formula, so only the first needs a full tanh, and each step needs
-// one division.
-inline double solveLadderInput (double input, double sum, const LadderCoefficients& c)
+// from the solution without saturation with a Halley step, which settles the solve alone unless the
+// loop gain is large; a second step, Newton's, takes tanh at its moved argument from the first one's
+// by the addition formula, so only the first needs a full tanh, and each step needs one division.
+// Inlined into the step whatever the compiler's size budget, like the step into its loop: a call would
+// take the run's state through memory on every step.
+[[gnu::always_inline]] inline double solveLadderInput (double input, double sum, const LadderCoefficients& c)
 {
     using detail::clampUnit;
     const auto m = c.loopGain;
@@ -114,16 +120,20 @@ inline double solveLadderInput (double input, double sum, const LadderCoefficien
     const auto u0 = clampUnit (linear);
     const auto a0 = u0 == linear ? linear : drive - m * u0;
 
-    // Newton's step u - (u - t) / (1 + m (1 - t^2)) with t = n / d, over d^2.
+    // Halley's step u - 2 f f' / (2 f'^2 - f f'') on f(u) = u - tanh(drive - m u), with t = n / d and
+    // 1 - t^2 = q / d^2: u - F P d / (P^2 - m^2 n q F), F = u d - n, P = d^2 + m q.
     const auto [n0, d0, q0] = detail::tanhQuotient (a0);
     const auto mq0 = m * q0;
-    const auto u1 = clampUnit ((n0 * d0 + mq0 * u0) / (d0 * d0 + mq0));
+    const auto f = u0 * d0 - n0;
+    const auto p = d0 * d0 + mq0;
+    const auto u1 = clampUnit (u0 - (f * p * d0) / (p * p - (mq0 * m) * n0 * f));
 
     const auto delta1 = m * (u0 - u1);
-    if (portable::detail::magnitude (delta1) < detail::ladderArgumentSettled)
+    if (portable::detail::magnitude (delta1) < detail::ladderArgumentSettledByHalley)
         return u1;
 
-    // tanh(a0 + delta) = (n0 + d0 tau) / (d0 + n0 tau), and q takes the factor 1 - tau^2.
+    // Newton's step u - (u - t) / (1 + m (1 - t^2)) with t = n / d, over d^2, and
+    // tanh(a0 + delta) = (n0 + d0 tau) / (d0 + n0 tau), where q takes the factor 1 - tau^2.
     const auto tau = detail::tanhOfSmall (delta1);
     const auto n = n0 + d0 * tau;
     const auto d = d0 + n0 * tau;
@@ -160,8 +170,8 @@ inline LadderRun startLadderRun (const Ladder& ladder)
     return { c, (g * g * g * s[0] + g * g * s[1] + g * s[2] + s[3]) * (1.0 - g) };
 }
 
-// One oversampled step of a run; returns the filter output.
-inline double processLadderStep (Ladder& ladder, LadderRun& run, double input)
+// One oversampled step of a run; returns the filter output. Always inlined, like the solve.
+[[gnu::always_inline]] inline double processLadderStep (Ladder& ladder, LadderRun& run, double input)
 {
     const auto& c = run.coefficients;
     const auto g = c.gain;

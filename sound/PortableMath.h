@@ -12,10 +12,14 @@
 // C library does.
 namespace kestovan::portable
 {
-// Four doubles worked on lane by lane with plain IEEE operations, so each lane gives what the same
-// scalar code would; the compiler maps them onto whatever vector registers the target has.
+// Doubles worked on lane by lane with plain IEEE operations, so each lane gives what the same scalar
+// code would; the compiler maps them onto whatever vector registers the target has. Comparisons and
+// integer lanes are kept to two-lane vectors, which every x86-64 target has registers for: wider ones
+// would be taken apart lane by lane.
 using Double4 = double __attribute__ ((vector_size (32)));
-using Int4 = std::int64_t __attribute__ ((vector_size (32)));
+using Double2 = double __attribute__ ((vector_size (16)));
+using Int2 = std::int64_t __attribute__ ((vector_size (16)));
+using UInt2 = std::uint64_t __attribute__ ((vector_size (16)));
 
 namespace detail
 {
@@ -29,14 +33,21 @@ namespace detail
         return std::bit_cast<std::uint64_t> (x);
     }
 
+    // These two stay in floating-point registers: a detour through integer ones costs latency.
     inline double magnitude (double x)
     {
-        return fromBits (toBits (x) & 0x7fffffffffffffffULL);
+        return __builtin_fabs (x);
     }
 
     inline double withSignOf (double value, double sign)
     {
-        return fromBits ((toBits (value) & 0x7fffffffffffffffULL) | (toBits (sign) & 0x8000000000000000ULL));
+        return __builtin_copysign (value, sign);
+    }
+
+    // The lanes of a where the mask (a lane-wise comparison) is set, else those of b.
+    inline void select (const Int2& mask, const Double2& a, const Double2& b, Double2& result)
+    {
+        result = (Double2)((mask & (Int2)(a)) | (~mask & (Int2)(b)));
     }
 
     // c[0] + x (c[1] + x (c[2] + ...)), evaluated from the innermost term out.
@@ -155,22 +166,22 @@ namespace detail
 
     inline constexpr std::uint64_t toBitsOfOne = 0x3ff0000000000000ULL;
 
-    // expFinite on four lanes, for 0 <= x <= 44 (where 2^(n/64) stays normal). Vectors pass by
+    // expFinite on two lanes, for 0 <= x <= 44 (where 2^(n/64) stays normal). Vectors pass by
     // reference: their by-value calling convention differs between targets.
-    inline void expFiniteSmall (const Double4& x, Double4& result)
+    inline void expFiniteSmall (const Double2& x, Double2& result)
     {
         const auto shifted = x * sixtyFourOverLn2 + roundingShift;
         const auto n = shifted - roundingShift;
         const auto r = (x - n * ln2Over64High) - n * ln2Over64Low;
-        Double4 tail;
+        Double2 tail;
         evaluateEstrin (r, expm1Tail, tail);
         const auto p = r + r * r * tail;
-        const auto integers = (Int4)(shifted) - static_cast<std::int64_t> (toBits (roundingShift));
-        Double4 entries;
-        for (int lane = 0; lane < 4; ++lane)
-            entries[lane] = expTable[static_cast<std::size_t> (integers[lane] & 63)];
-        const Int4 scaleBits = ((integers >> 6) + 1023) << 52;
-        result = (entries + entries * p) * (Double4)(scaleBits);
+        const auto integers = (Int2)(shifted) - static_cast<std::int64_t> (toBits (roundingShift));
+        const Double2 entries { expTable[static_cast<std::size_t> (integers[0] & 63)],
+                                expTable[static_cast<std::size_t> (integers[1] & 63)] };
+        // The integers are not negative, so a logical shift will do.
+        const Int2 scaleBits = ((Int2)((UInt2)(integers) >> 6) + 1023) << 52;
+        result = (entries + entries * p) * (Double2)(scaleBits);
     }
 
     // A reduced argument of sin, cos and tan: x = quadrant x pi/2 + high + low, |high + low| <= pi/4
@@ -310,45 +321,104 @@ inline double cos (double x)
 
 double tan (double x);
 
+namespace detail
+{
+    // tanh(x) for |x| < 0.625, from the fit; x itself below 2^-27, which includes -0 and the subnormals.
+    inline double tanhBelowSwitch (double x)
+    {
+        if (magnitude (x) < 0x1p-27)
+            return x;
+        const auto z = x * x;
+        const auto q = estrin (z, tanhFit);
+        return x + x * z * q;
+    }
+} // namespace detail
+
 inline double tanh (double x)
 {
     const auto ax = detail::magnitude (x);
     if (! (ax < 22.0))
         return x != x ? x + x : detail::withSignOf (1.0, x); // tanh(22) rounds to 1
-    if (ax < 0x1p-27)
-        return x; // also -0 and the subnormals
     if (ax < 0.625)
-    {
-        const auto z = x * x;
-        const auto q = detail::estrin (z, detail::tanhFit);
-        return x + x * z * q;
-    }
+        return detail::tanhBelowSwitch (x);
 
     const auto e = detail::expFinite (2.0 * ax);
     return detail::withSignOf (1.0 - 2.0 / (e + 1.0), x);
 }
 
-// tanh on four lanes, each exactly as the scalar tanh gives it.
+namespace detail
+{
+    // The two halves of the scalar tanh on two lanes, each for the lanes of its range: below 0.625,
+    // and from 0.625 on (with the infinities and NaN).
+    inline void tanhBelowSwitch (const Double2& x, const Double2& magnitude, Double2& result)
+    {
+        const auto z = x * x;
+        Double2 q;
+        evaluateEstrin (z, tanhFit, q);
+        select (magnitude < 0x1p-27, x, x + x * z * q, result);
+    }
+
+    inline void tanhFromSwitch (const Double2& x, const Double2& magnitude, Double2& result)
+    {
+        const Int2 signBits = (Int2)(x) & static_cast<std::int64_t> (0x8000000000000000ULL);
+        const Int2 inRange = magnitude < 22.0;
+        Double2 limited;
+        select (inRange, magnitude, Double2 {} + 22.0, limited);
+        Double2 e;
+        expFiniteSmall (2.0 * limited, e);
+        const auto large = (Double2)((Int2)(1.0 - 2.0 / (e + 1.0)) | signBits);
+        const auto one = (Double2)(static_cast<std::int64_t> (toBitsOfOne) | signBits);
+        Double2 saturated;
+        select (x != x, x + x, one, saturated);
+        select (inRange, large, saturated, result);
+    }
+
+    inline Double2 magnitudeOf (const Double2& x)
+    {
+        return (Double2)((Int2)(x)&0x7fffffffffffffffLL);
+    }
+} // namespace detail
+
+// tanh on two lanes, each exactly as the scalar tanh gives it.
+inline void tanh (const Double2& x, Double2& result)
+{
+    const auto magnitude = detail::magnitudeOf (x);
+    Double2 below, above;
+    detail::tanhBelowSwitch (x, magnitude, below);
+    detail::tanhFromSwitch (x, magnitude, above);
+    detail::select (magnitude < 0.625, below, above, result);
+}
+
+// tanh on four lanes, each exactly as the scalar tanh gives it. Consecutive samples of a signal
+// mostly lie on one side of the switch between the two ranges, and then only that side is worked out.
 inline void tanh (const Double4& x, Double4& result)
 {
-    const Int4 signBits = (Int4)(x) & static_cast<std::int64_t> (0x8000000000000000ULL);
-    const Int4 magnitudeBits = (Int4)(x)&0x7fffffffffffffffLL;
-    const auto ax = (Double4)(magnitudeBits);
+    using namespace detail;
+    const Double2 low { x[0], x[1] };
+    const Double2 high { x[2], x[3] };
+    const auto lowMagnitude = magnitudeOf (low);
+    const auto highMagnitude = magnitudeOf (high);
+    const Int2 lowBelow = lowMagnitude < 0.625;
+    const Int2 highBelow = highMagnitude < 0.625;
+    const auto allBelow = lowBelow & highBelow;
+    const auto anyBelow = lowBelow | highBelow;
 
-    const auto z = x * x;
-    Double4 q;
-    detail::evaluateEstrin (z, detail::tanhFit, q);
-    const auto small = x + x * z * q;
-
-    Double4 e;
-    detail::expFiniteSmall (2.0 * (ax < 22.0 ? ax : Double4 {} + 22.0), e);
-    const auto largeMagnitude = 1.0 - 2.0 / (e + 1.0);
-    const Int4 largeBits = (Int4)(largeMagnitude) | signBits;
-    const Int4 oneBits = static_cast<std::int64_t> (detail::toBitsOfOne) | signBits;
-
-    const auto saturated = x != x ? x + x : (Double4)(oneBits);
-    const auto above = ax < 22.0 ? (Double4)(largeBits) : saturated;
-    const auto below = ax < 0x1p-27 ? x : small;
-    result = ax < 0.625 ? below : above;
+    Double2 lowResult, highResult;
+    if ((allBelow[0] & allBelow[1]) != 0)
+    {
+        tanhBelowSwitch (low, lowMagnitude, lowResult);
+        tanhBelowSwitch (high, highMagnitude, highResult);
+    }
+    else if ((anyBelow[0] | anyBelow[1]) == 0)
+    {
+        tanhFromSwitch (low, lowMagnitude, lowResult);
+        tanhFromSwitch (high, highMagnitude, highResult);
+    }
+    else
+    {
+        tanh (low, lowResult);
+        tanh (high, highResult);
+    }
+    result = Double4 { lowResult[0], lowResult[1], highResult[0], highResult[1] };
 }
 } // namespace kestovan::portable

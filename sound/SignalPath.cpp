@@ -61,10 +61,8 @@ namespace
             break;
         }
         default:
-            writeDecimator (path.decimator, stage.values[0]);
-            decimated = decimatorOutput (path.decimator);
-            for (int i = 1; i < oversamplingFactor; ++i)
-                writeDecimator (path.decimator, stage.values[i]);
+            decimated =
+                decimate (path.decimator, { stage.values[0], stage.values[1], stage.values[2], stage.values[3] });
             break;
         }
     }

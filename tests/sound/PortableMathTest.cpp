@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -99,16 +100,24 @@ TEST (PortableMath, fourLaneTanhGivesTheScalarTanhBitForBit)
 {
     const auto tanhCase = mathFunctionCases().front();
     ASSERT_EQ (std::string (tanhCase.name), "tanh");
-    auto inputs = mathSweepInputs (tanhCase, inputsPerKind, 99);
-    inputs.resize (inputs.size() - inputs.size() % 4);
+    auto mixed = mathSweepInputs (tanhCase, inputsPerKind, 99);
+    mixed.resize (mixed.size() - mixed.size() % 4);
 
-    for (std::size_t i = 0; i < inputs.size(); i += 4)
-    {
-        const portable::Double4 x { inputs[i], inputs[i + 1], inputs[i + 2], inputs[i + 3] };
-        portable::Double4 y;
-        portable::tanh (x, y);
-        for (int lane = 0; lane < 4; ++lane)
-            ASSERT_TRUE (sameBits (y[lane], portable::tanh (x[lane]))) << std::hexfloat << x[lane];
-    }
+    // In order of magnitude, nearly every four lanes lie on one side of the tanh's switch between its
+    // two ranges, which the four-lane tanh then works out alone.
+    auto sorted = mixed;
+    std::sort (sorted.begin(), sorted.end(),
+               [] (double a, double b) { return std::abs (a) < std::abs (b) || (a == a && b != b); });
+
+    for (const auto* inputs : { &mixed, &sorted })
+        for (std::size_t i = 0; i < inputs->size(); i += 4)
+        {
+            const auto& in = *inputs;
+            const portable::Double4 x { in[i], in[i + 1], in[i + 2], in[i + 3] };
+            portable::Double4 y;
+            portable::tanh (x, y);
+            for (int lane = 0; lane < 4; ++lane)
+                ASSERT_TRUE (sameBits (y[lane], portable::tanh (x[lane]))) << std::hexfloat << x[lane];
+        }
 }
 } // namespace kestovan
