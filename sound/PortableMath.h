@@ -391,7 +391,8 @@ inline void tanh (const Double2& x, Double2& result)
 
 // tanh on four lanes, each exactly as the scalar tanh gives it. Consecutive samples of a signal
 // mostly lie on one side of the switch between the two ranges, and then only that side is worked out.
-inline void tanh (const Double4& x, Double4& result)
+// Always inlined: called, it would take its lanes through memory.
+[[gnu::always_inline]] inline void tanh (const Double4& x, Double4& result)
 {
     using namespace detail;
     const Double2 low { x[0], x[1] };
