@@ -47,12 +47,17 @@ inline double polyBlep (double t, double dt)
     return 0.0;
 }
 
-// One step of every waveform but the sine, which is left to the caller as sin(2 pi x phase): a
-// source that does not hear the sine need not work it out.
-inline OscillatorOutput advanceOscillatorWithoutSine (Oscillator& oscillator, double frequency, double rate,
-                                                      double& phase)
+// The phase increment of one step at a frequency and step rate.
+inline double phaseIncrement (double frequency, double rate)
 {
-    const auto dt = std::clamp (frequency / rate, minPhaseIncrement, maxPhaseIncrement);
+    return std::clamp (frequency / rate, minPhaseIncrement, maxPhaseIncrement);
+}
+
+// One step of every waveform but the sine, which is left to the caller as sin(2 pi x phase): a
+// source that does not hear the sine need not work it out. The increment dt is the caller's, so that
+// steps at one frequency share its division.
+inline OscillatorOutput advanceOscillatorWithoutSine (Oscillator& oscillator, double dt, double& phase)
+{
     const auto p = oscillator.phase;
     phase = p;
 
@@ -79,7 +84,7 @@ inline double sineAtPhase (double phase)
 inline OscillatorOutput advanceOscillator (Oscillator& oscillator, double frequency, double rate)
 {
     double phase = 0.0;
-    auto waves = advanceOscillatorWithoutSine (oscillator, frequency, rate, phase);
+    auto waves = advanceOscillatorWithoutSine (oscillator, phaseIncrement (frequency, rate), phase);
     waves.sine = sineAtPhase (phase);
     return waves;
 }

@@ -17,10 +17,10 @@ namespace
 
     // A sine-based sub for Sub (family 0), saw with some square for Acid (family 1), crossfaded between.
     // Once the blend has settled on Acid the sub is not heard, and its sine and tanh are skipped.
-    double blendSource (Oscillator& oscillator, double frequency, double rate, double family)
+    double blendSource (Oscillator& oscillator, double dt, double family)
     {
         double phase = 0.0;
-        const auto waves = advanceOscillatorWithoutSine (oscillator, frequency, rate, phase);
+        const auto waves = advanceOscillatorWithoutSine (oscillator, dt, phase);
         const auto bright = brightSawLevel * waves.saw + brightSquareLevel * waves.square;
         if (family == 1.0)
             return bright;
@@ -94,9 +94,10 @@ void renderSignalPath (SignalPath& path, const SignalControls* controls, int cou
     for (int sample = 0; sample < count; ++sample)
     {
         const auto& c = controls[sample];
+        const auto dt = phaseIncrement (c.frequency, oversampledRate);
         for (int step = 0; step < oversamplingFactor; ++step)
             values[static_cast<std::size_t> (sample * oversamplingFactor + step)] =
-                blendSource (path.oscillator, c.frequency, oversampledRate, c.family) * c.preDrive;
+                blendSource (path.oscillator, dt, c.family) * c.preDrive;
     }
 
     // The ladder's serial steps of one output sample are interleaved with the output stages of the
