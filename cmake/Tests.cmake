@@ -1,5 +1,5 @@
 # GoogleTest with CTest; every test is discovered from the test binaries.
-option(KESTOVAN_BUILD_TESTS "Build the tests" ON)
+option(KESTOVAN_BUILD_TESTS "Build the tests (scripts/test turns them on)" OFF)
 if(KESTOVAN_BUILD_TESTS)
     enable_testing()
     if(CMAKE_CROSSCOMPILING)

@@ -183,7 +183,7 @@ TEST_F (EditorExport, midicsvReadsTheExportedNotes)
     juce::ChildProcess midicsv;
     ASSERT_TRUE (midicsv.start (juce::StringArray { "midicsv", song.getFullPathName() },
                                 juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-        << "midicsv is missing (./scripts/setup installs it)";
+        << "midicsv is missing (./scripts/setup tests installs it)";
     const auto csv = midicsv.readAllProcessOutput();
     ASSERT_TRUE (midicsv.waitForProcessToFinish (10000));
     ASSERT_EQ (midicsv.getExitCode(), 0U) << csv;

@@ -3,7 +3,7 @@
 # (CTest runs it alone, so that no other window covers it). A click on ROLL must change the seed
 # fields, the piano roll and the status line, and leave the knobs alone; dragging the Drag MIDI
 # tile must write a MIDI file into the drag folder and change the status line again.
-# Needs xdotool and ImageMagick (./scripts/setup installs them).
+# Needs xdotool and ImageMagick (./scripts/setup tests installs them).
 set -u
 app=$1
 home=$(mktemp -d)
