@@ -231,7 +231,7 @@ TEST (ClapPlugin, describesItsPortsLatencyAndTail)
     ASSERT_TRUE (plugin.active);
     EXPECT_FALSE (configs->select (plugin.plugin, 0)) << "no new ports while active";
     EXPECT_EQ (plugin.extension<clap_plugin_latency_t> (CLAP_EXT_LATENCY)->get (plugin.plugin), 16U);
-    EXPECT_EQ (plugin.testHost.latencyChanges, 1);
+    EXPECT_EQ (plugin.testHost.latencyChanges, 0) << "the latency is the one the host read before activating";
     EXPECT_EQ (plugin.extension<clap_plugin_tail_t> (CLAP_EXT_TAIL)->get (plugin.plugin), 2400U);
     plugin.keepAudio = true;
     EXPECT_EQ (plugin.process (blockSize), CLAP_PROCESS_CONTINUE);
