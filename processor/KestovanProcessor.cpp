@@ -5,6 +5,7 @@
 
 #include "editor/KestovanEditor.h"
 #include "pattern/PatternGenerator.h"
+#include "sound/Decimator.h"
 
 namespace kestovan
 {
@@ -20,6 +21,8 @@ KestovanProcessor::KestovanProcessor()
     , parameters (*this, nullptr, "KESTOVAN_PARAMS", createParameterLayout())
     , parameterCache (parameters)
 {
+    // Reported from the start as well as at every preparation: hosts may read it before they prepare.
+    setLatencySamples (decimatorLatencySamples);
     fillDefaultPatterns (history.entries.data(), history.entries.size());
 
     // The worker's first poll waits here until construction is complete.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AuditionMix.h"
+#include "HeldNotes.h"
 #include "ParameterCache.h"
 #include "PatternHandOver.h"
 
@@ -26,8 +27,13 @@ public:
     const juce::String getName() const override;
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override;
+    void reset() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
+    // Silent, and no MIDI out but the note-offs owed; the transport is read all along, so that the
+    // pattern plays on from the host's position afterwards, as after a jump.
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlockBypassed;
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
     bool producesMidi() const override;
@@ -74,6 +80,13 @@ private:
     TransportInfo readTransport (int numSamples);
     void updateAudition (std::int32_t family);
     void obeyIncomingMidi (const juce::MidiMessageMetadata& event);
+    // Silences both voices and the audition, and lets the player forget its note.
+    void stopSounding();
+    void resetPlayer();
+    // The note-offs of the notes sent on, at the first sample of this block, when the player forgot
+    // them since; returns how many went out.
+    int endForgottenNotes();
+    void handMidiToHost (juce::MidiBuffer& midi);
     // The main voice's next numSamples samples (at most maxRunSamples), rounded to float.
     void renderMainVoice (float* destination, int numSamples);
     float mixInAudition (float mainSample);
@@ -100,6 +113,9 @@ private:
 
     juce::MidiBuffer midiOut;
     juce::MidiBuffer spareMidi;
+    HeldNotes heldNotes;
+    bool heldNotesForgotten = false;
+    bool bypassed = false;
     bool firstBlock = true;
     double preparedSampleRate = 44100.0;
     bool preparedRateSupported = true;

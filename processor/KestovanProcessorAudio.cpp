@@ -23,6 +23,13 @@ namespace
                    ? juce::MidiMessage::noteOn (midiChannel, event.note, static_cast<juce::uint8> (event.velocity))
                    : juce::MidiMessage::noteOff (midiChannel, event.note);
     }
+
+    PlayerEvent noteOffOf (std::int32_t note)
+    {
+        PlayerEvent event;
+        event.note = note;
+        return event;
+    }
 } // namespace
 
 bool KestovanProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -61,7 +68,7 @@ void KestovanProcessor::prepareToPlay (double sampleRate, int)
     auditionMix.prepare (preparedSampleRate);
     auditionRequest.exchange (0);
 
-    player.reset();
+    resetPlayer();
     player.setPattern (&handOver.current());
     localPpq = 0.0;
     lastPlaying = false;
@@ -79,12 +86,66 @@ void KestovanProcessor::prepareToPlay (double sampleRate, int)
 
 void KestovanProcessor::releaseResources()
 {
+    stopSounding();
+    playbackActive.exchange (false);
+}
+
+void KestovanProcessor::reset()
+{
+    stopSounding();
+}
+
+void KestovanProcessor::stopSounding()
+{
     mainVoice.reset();
     auditionVoice.reset();
     auditionMix.clear();
     auditionRequest.exchange (0);
+    resetPlayer();
+}
+
+void KestovanProcessor::resetPlayer()
+{
+    // The player sends no note-off for the note it forgets; the instrument still owes it.
     player.reset();
-    playbackActive.exchange (false);
+    heldNotesForgotten = true;
+}
+
+int KestovanProcessor::endForgottenNotes()
+{
+    if (! heldNotesForgotten)
+        return 0;
+
+    heldNotesForgotten = false;
+    return heldNotes.endAll ([this] (std::int32_t note) { midiOut.addEvent (toMidiMessage (noteOffOf (note)), 0); });
+}
+
+void KestovanProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    buffer.clear();
+    midiOut.clear();
+
+    const auto numSamples = buffer.getNumSamples();
+    if (numSamples <= 0)
+    {
+        midi.clear();
+        return;
+    }
+
+    if (! bypassed)
+    {
+        bypassed = true;
+        stopSounding();
+    }
+    // An audition asked for while bypassed is not kept for later.
+    auditionRequest.exchange (0);
+    endForgottenNotes();
+
+    // The editor's values and the local transport move on with the host.
+    if (preparedRateSupported)
+        lastPlaying = readTransport (numSamples).isPlaying;
+
+    handMidiToHost (midi);
 }
 
 void KestovanProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -94,9 +155,18 @@ void KestovanProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     midiOut.clear();
 
     const auto numSamples = buffer.getNumSamples();
-    if (numSamples <= 0 || ! preparedRateSupported)
+    if (numSamples <= 0)
     {
         midi.clear();
+        return;
+    }
+
+    bypassed = false;
+    // A block at a rate the instrument cannot play is silent, but carries the note-offs owed.
+    auto noteEventsSent = endForgottenNotes();
+    if (! preparedRateSupported)
+    {
+        handMidiToHost (midi);
         return;
     }
 
@@ -117,7 +187,6 @@ void KestovanProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     lastPlaying = transport.isPlaying;
     player.setTransport (transport);
 
-    int noteEventsSent = 0;
     bool allNotesOffSent = false;
     auto incoming = midi.cbegin();
     const auto incomingEnd = midi.cend();
@@ -154,14 +223,17 @@ void KestovanProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
 
             for (int e = 0; e < events.numMidi; ++e)
             {
+                const auto& event = events.midi[static_cast<std::size_t> (e)];
                 if (noteEventsSent < maxNoteEventsPerBlock)
                 {
-                    midiOut.addEvent (toMidiMessage (events.midi[static_cast<std::size_t> (e)]), i);
+                    midiOut.addEvent (toMidiMessage (event), i);
+                    heldNotes.sent (event);
                     ++noteEventsSent;
                 }
                 else if (! allNotesOffSent)
                 {
                     midiOut.addEvent (juce::MidiMessage::allNotesOff (midiChannel), i);
+                    heldNotes.allEnded();
                     allNotesOffSent = true;
                 }
             }
@@ -183,6 +255,11 @@ void KestovanProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
         }
     }
 
+    handMidiToHost (midi);
+}
+
+void KestovanProcessor::handMidiToHost (juce::MidiBuffer& midi)
+{
     // The host gets exactly the generated MIDI. The first swap parks the host's own storage in
     // spareMidi, so from then on only the two buffers reserved at preparation alternate.
     midi.swapWith (midiOut);

@@ -1,5 +1,7 @@
 #include "Parameters.h"
 
+#include "HostParameter.h"
+
 #include "pattern/MusicalTables.h"
 
 namespace kestovan
@@ -34,18 +36,19 @@ namespace
     public:
         void addChoiceParameter (const char* name, const juce::StringArray& items, int defaultItem)
         {
-            layout.add (std::make_unique<juce::AudioParameterChoice> (idAt (next++), name, items, defaultItem));
+            layout.add (
+                std::make_unique<HostParameter<juce::AudioParameterChoice>> (idAt (next++), name, items, defaultItem));
         }
 
         void addIntParameter (const char* name, int minimum, int maximum, int defaultValue)
         {
-            layout.add (
-                std::make_unique<juce::AudioParameterInt> (idAt (next++), name, minimum, maximum, defaultValue));
+            layout.add (std::make_unique<HostParameter<juce::AudioParameterInt>> (idAt (next++), name, minimum, maximum,
+                                                                                  defaultValue));
         }
 
         void addBoolParameter (const char* name, bool defaultValue)
         {
-            layout.add (std::make_unique<juce::AudioParameterBool> (idAt (next++), name, defaultValue));
+            layout.add (std::make_unique<HostParameter<juce::AudioParameterBool>> (idAt (next++), name, defaultValue));
         }
 
         // A centre strictly inside the range puts that value at the middle of the normalised range.
@@ -55,7 +58,8 @@ namespace
             if (minimum < centre && centre < maximum)
                 range.setSkewForCentre (centre);
 
-            layout.add (std::make_unique<juce::AudioParameterFloat> (idAt (next++), name, range, defaultValue));
+            layout.add (
+                std::make_unique<HostParameter<juce::AudioParameterFloat>> (idAt (next++), name, range, defaultValue));
         }
 
         juce::AudioProcessorValueTreeState::ParameterLayout finish()

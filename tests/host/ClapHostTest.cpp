@@ -3,12 +3,16 @@
 #include "tests/processor/ProcessorHarness.h"
 
 #include "pattern/PatternGenerator.h"
+#include "pattern/Pcg32.h"
+#include "tests/NoteBalance.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
+#include <limits>
 #include <ostream>
 
 namespace kestovan
@@ -231,7 +235,7 @@ TEST (ClapPlugin, describesItsPortsLatencyAndTail)
     ASSERT_TRUE (plugin.active);
     EXPECT_FALSE (configs->select (plugin.plugin, 0)) << "no new ports while active";
     EXPECT_EQ (plugin.extension<clap_plugin_latency_t> (CLAP_EXT_LATENCY)->get (plugin.plugin), 16U);
-    EXPECT_EQ (plugin.testHost.latencyChanges, 1);
+    EXPECT_EQ (plugin.testHost.latencyChanges, 0) << "the latency is the one the host read before activating";
     EXPECT_EQ (plugin.extension<clap_plugin_tail_t> (CLAP_EXT_TAIL)->get (plugin.plugin), 2400U);
     plugin.keepAudio = true;
     EXPECT_EQ (plugin.process (blockSize), CLAP_PROCESS_CONTINUE);
@@ -643,6 +647,184 @@ TEST (ClapPlugin, ignoresADamagedStateWhole)
         EXPECT_EQ (plugin.saveState(), before) << c.name;
         EXPECT_TRUE (plugin.testHost.parameterRescans.empty()) << c.name;
     }
+}
+
+namespace
+{
+    // What an instrument downstream makes of the plug-in's notes.
+    NoteBalance balanceOf (const std::vector<TimedOutput>& notes)
+    {
+        NoteBalance balance;
+        for (const auto& note : notes)
+        {
+            if (isNoteOn (note))
+                balance.noteOn (note.key);
+            else if (isNoteOff (note))
+                balance.noteOff (note.key);
+            else if (note.type == CLAP_EVENT_MIDI && (note.midi[0] & 0xf0) == 0xb0 && note.midi[1] == 123)
+                balance.allNotesOff();
+        }
+        return balance;
+    }
+
+    std::vector<TimedOutput> noteOffsOf (const std::vector<TimedOutput>& notes)
+    {
+        std::vector<TimedOutput> result;
+        std::copy_if (notes.begin(), notes.end(), std::back_inserter (result), isNoteOff);
+        return result;
+    }
+} // namespace
+
+TEST (ClapPlugin, reportsItsLatencyBeforeTheFirstActivation)
+{
+    HostedClap plugin;
+    const auto* latency = plugin.extension<clap_plugin_latency_t> (CLAP_EXT_LATENCY);
+    ASSERT_NE (latency, nullptr);
+    EXPECT_EQ (latency->get (plugin.plugin), 16U);
+
+    plugin.activate (rate, blockSize);
+    EXPECT_EQ (latency->get (plugin.plugin), 16U);
+    EXPECT_EQ (plugin.testHost.latencyChanges, 0) << "activating changes nothing the host already knows";
+}
+
+TEST (ClapPlugin, hostileTextsAndValuesNeverReachTheSavedState)
+{
+    HostedClap plugin;
+    const auto* params = plugin.extension<clap_plugin_params_t> (CLAP_EXT_PARAMS);
+    const std::vector<double> hostileValues { std::numeric_limits<double>::quiet_NaN(),
+                                              std::numeric_limits<double>::infinity(),
+                                              -std::numeric_limits<double>::infinity(),
+                                              1e300,
+                                              -1e300,
+                                              1e6,
+                                              -1e6 };
+    const auto checkValues = [&] (const char* path)
+    {
+        for (clap_id id = 0; id < 29; ++id)
+        {
+            clap_param_info_t info {};
+            ASSERT_TRUE (params->get_info (plugin.plugin, id, &info));
+            const auto value = plugin.parameterValue (id);
+            EXPECT_TRUE (std::isfinite (value) && value >= info.min_value && value <= info.max_value)
+                << path << ": " << info.name << " = " << value;
+        }
+    };
+
+    for (clap_id id = 0; id < 29; ++id)
+    {
+        for (const auto* text : { "nan", "inf", "-inf", "", "abc" })
+        {
+            double value = -1.0;
+            EXPECT_FALSE (params->text_to_value (plugin.plugin, id, text, &value))
+                << id << " \"" << text << "\" names no value, but gave " << value;
+        }
+        for (const auto* text : { "1e999", "-1e999", "1e30", "-1e30", "99999999999" })
+        {
+            double value = -1.0;
+            if (params->text_to_value (plugin.plugin, id, text, &value))
+            {
+                EXPECT_TRUE (std::isfinite (value)) << id << " \"" << text << "\"";
+            }
+        }
+        // While inactive, the host hands values in through flush.
+        for (const auto value : hostileValues)
+            plugin.flushParameter (id, value);
+    }
+    checkValues ("flush");
+
+    plugin.activate (rate, blockSize);
+    for (clap_id id = 0; id < 29; ++id)
+        for (std::uint32_t i = 0; i < hostileValues.size(); ++i)
+            plugin.input.param (i, id, hostileValues[i]);
+    plugin.process (blockSize);
+    checkValues ("process");
+
+    const auto saved = plugin.saveState();
+    const auto document = juce::AudioProcessor::getXmlFromBinary (saved.data(), static_cast<int> (saved.size()));
+    ASSERT_NE (document, nullptr);
+    ASSERT_NE (document->getChildByName ("KESTOVAN_PARAMS"), nullptr);
+    for (auto* param : document->getChildByName ("KESTOVAN_PARAMS")->getChildIterator())
+        EXPECT_TRUE (std::isfinite (param->getStringAttribute ("value").getDoubleValue()))
+            << param->getStringAttribute ("id") << " = " << param->getStringAttribute ("value");
+
+    HostedClap restored;
+    ASSERT_TRUE (restored.loadState (saved));
+    EXPECT_EQ (restored.saveState(), saved);
+}
+
+TEST (ClapPlugin, aNoteSoundingWhenDeactivatedEndsInTheFirstBlockAfterActivation)
+{
+    HostedClap plugin;
+    plugin.activate (rate, blockSize);
+    plugin.render (2 * blockSize, blockSize);
+    ASSERT_EQ (plugin.notes.size(), 1U);
+
+    plugin.deactivate();
+    plugin.activate (rate, blockSize);
+    plugin.transport.playing = false;
+    plugin.render (4 * static_cast<std::int64_t> (rate), blockSize);
+
+    const auto noteOffs = noteOffsOf (plugin.notes);
+    ASSERT_EQ (noteOffs.size(), 1U) << balanceOf (plugin.notes).summary();
+    EXPECT_EQ (noteOffs[0].sample, 2 * blockSize);
+    EXPECT_EQ (noteOffs[0].key, plugin.notes[0].key);
+    EXPECT_EQ (noteOffs[0].channel, 1);
+    EXPECT_EQ (noteOffs[0].velocity, 0);
+    EXPECT_TRUE (balanceOf (plugin.notes).balanced()) << balanceOf (plugin.notes).summary();
+}
+
+TEST (ClapPlugin, deactivatedAndActivatedAgainAndAgainWhilePlayingItLeavesNoNoteOn)
+{
+    // 200 times the host changes its device: a new rate from 8 to 384 kHz and a new block size from 1 to
+    // 8192 samples, each time after a stretch of playing.
+    HostedClap plugin;
+    plugin.channels = 1;
+    plugin.activate (rate, blockSize);
+    Pcg32 random { 0x5eed0018, 9 };
+    std::uint32_t frames = blockSize;
+    for (int cycle = 0; cycle < 200; ++cycle)
+    {
+        const auto stretch = static_cast<std::int64_t> (plugin.sampleRate * (0.01 + random.nextBounded (190) / 1000.0));
+        plugin.render (std::min<std::int64_t> (stretch, 64 * static_cast<std::int64_t> (frames)), frames);
+        plugin.deactivate();
+        const auto sampleRate = 8000.0 + random.nextBounded (376001);
+        frames = 1 + random.nextBounded (8192);
+        plugin.activate (sampleRate, frames);
+    }
+    plugin.transport.playing = false;
+    plugin.render (std::max<std::int64_t> (frames, static_cast<std::int64_t> (plugin.sampleRate)), frames);
+
+    const auto balance = balanceOf (plugin.notes);
+    EXPECT_GT (balance.noteOns, 100) << balance.summary();
+    EXPECT_TRUE (balance.balanced()) << balance.summary();
+}
+
+TEST (ClapPlugin, resetWhileANoteSoundsSilencesItAndEndsItInTheNextBlock)
+{
+    HostedClap plugin;
+    plugin.keepAudio = true;
+    plugin.activate (rate, blockSize);
+    plugin.render (2 * blockSize, blockSize);
+    ASSERT_EQ (plugin.notes.size(), 1U);
+    const auto sounding = peakOf (plugin.rendered[0], 2 * blockSize - 64, 2 * blockSize);
+
+    plugin.plugin->reset (plugin.plugin);
+    plugin.process (blockSize);
+
+    // The note rang on until the reset; the next block starts from silence, with the note-off at its
+    // first sample and the note under the position struck afresh.
+    EXPECT_GT (sounding, 0.05f);
+    EXPECT_LT (peakOf (plugin.rendered[0], 2 * blockSize, 2 * blockSize + 16), 0.01f * sounding);
+    const auto noteOffs = noteOffsOf (plugin.notes);
+    ASSERT_EQ (noteOffs.size(), 1U) << balanceOf (plugin.notes).summary();
+    EXPECT_EQ (noteOffs[0].sample, 2 * blockSize);
+    ASSERT_EQ (plugin.notes.size(), 3U);
+    EXPECT_TRUE (isNoteOn (plugin.notes[2]));
+    EXPECT_EQ (plugin.notes[2].sample, 2 * blockSize);
+
+    plugin.transport.playing = false;
+    plugin.process (blockSize);
+    EXPECT_TRUE (balanceOf (plugin.notes).balanced()) << balanceOf (plugin.notes).summary();
 }
 
 TEST (ClapPlugin, runsTwoInstancesSideBySideIndependently)

@@ -1,7 +1,12 @@
 #include "pattern/PatternGenerator.h"
+#include "pattern/Pcg32.h"
+#include "tests/NoteBalance.h"
 #include "tests/SanitizedHeap.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#define JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY 1
+#include <juce_audio_processors/format_types/juce_VST3Headers.h>
 
 #include <gtest/gtest.h>
 
@@ -23,7 +28,6 @@ namespace
     constexpr double rate = 48000.0;
     constexpr int blockSize = 480;
     constexpr int samplesPerTick = 25; // 120 BPM at 48 kHz
-    constexpr int samplesPerQuarterNote = samplesPerTick * 960;
 
     class HostTransport : public juce::AudioPlayHead
     {
@@ -31,17 +35,37 @@ namespace
         juce::Optional<PositionInfo> getPosition() const override
         {
             PositionInfo info;
-            info.setIsPlaying (true);
+            info.setIsPlaying (playing);
             info.setBpm (120.0);
-            const auto ppq = static_cast<double> (samplePosition) / samplesPerQuarterNote;
+            const auto ppq = quarterNotes();
             info.setPpqPosition (
                 linesPerQuarterNote > 0.0 ? std::floor (ppq * linesPerQuarterNote) / linesPerQuarterNote : ppq);
             info.setTimeInSamples (samplePosition);
             return info;
         }
 
+        // The position at 120 BPM, the samples since the last change of rate counted at the current rate.
+        double quarterNotes() const
+        {
+            return quarterNotesAtRateChange
+                   + static_cast<double> (samplePosition - sampleAtRateChange) / (sampleRate * 60.0 / 120.0);
+        }
+
+        void changeRate (double newRate)
+        {
+            quarterNotesAtRateChange = quarterNotes();
+            sampleAtRateChange = samplePosition;
+            sampleRate = newRate;
+        }
+
         std::int64_t samplePosition = 0;
         double linesPerQuarterNote = 0.0; // the grid the position is rounded down to; 0 for none
+        bool playing = true;
+
+    private:
+        double sampleRate = rate;
+        double quarterNotesAtRateChange = 0.0;
+        std::int64_t sampleAtRateChange = 0;
     };
 
     struct TimedNote
@@ -66,11 +90,12 @@ namespace
             instance = format.createInstanceFromDescription (description, rate, blockSamples, error);
         }
 
-        void prepare()
+        void prepare (double sampleRate = rate)
         {
+            transport.changeRate (sampleRate);
             instance->setPlayHead (&transport);
-            instance->setRateAndBufferSizeDetails (rate, blockSamples);
-            instance->prepareToPlay (rate, blockSamples);
+            instance->setRateAndBufferSizeDetails (sampleRate, blockSamples);
+            instance->prepareToPlay (sampleRate, blockSamples);
 
             // The plug-in's latency report reaches the host through its message loop.
             const auto deadline = juce::Time::getMillisecondCounter() + 5000;
@@ -80,8 +105,8 @@ namespace
 
         juce::AudioProcessorParameter& parameter (int index) { return *instance->getParameters()[index]; }
 
-        // Renders the given number of samples; returns the loudest sample and keeps the note-ons and
-        // the first channel.
+        // Renders the given number of samples, bypassed while bypassed is set; returns the loudest
+        // sample and keeps the first channel and the MIDI output.
         float render (std::int64_t samples)
         {
             float peak = 0.0f;
@@ -90,16 +115,23 @@ namespace
                 juce::AudioBuffer<float> audio (2, blockSamples);
                 audio.clear();
                 juce::MidiBuffer midi;
-                instance->processBlock (audio, midi);
+                if (bypassed)
+                    instance->processBlockBypassed (audio, midi);
+                else
+                    instance->processBlock (audio, midi);
                 peak = std::max (peak, audio.getMagnitude (0, blockSamples));
                 output.insert (output.end(), audio.getReadPointer (0), audio.getReadPointer (0) + blockSamples);
 
                 for (const auto event : midi)
                 {
                     const auto message = event.getMessage();
+                    const TimedNote note { transport.samplePosition + event.samplePosition, message.getNoteNumber(),
+                                           message.getVelocity(), message.getChannel() };
                     if (message.isNoteOn())
-                        noteOns.push_back ({ transport.samplePosition + event.samplePosition, message.getNoteNumber(),
-                                             message.getVelocity(), message.getChannel() });
+                        noteOns.push_back (note);
+                    else if (message.isNoteOff())
+                        noteOffs.push_back (note);
+                    balance.add (message);
                 }
                 transport.samplePosition += blockSamples;
             }
@@ -111,7 +143,10 @@ namespace
         juce::PluginDescription description;
         std::unique_ptr<juce::AudioPluginInstance> instance;
         HostTransport transport;
+        bool bypassed = false;
         std::vector<TimedNote> noteOns;
+        std::vector<TimedNote> noteOffs;
+        NoteBalance balance;
         std::vector<float> output;
     };
 
@@ -326,6 +361,210 @@ TEST (Vst3Host, restoresItsSavedStateInANewInstance)
     juce::MemoryBlock savedAgain;
     restored.instance->getStateInformation (savedAgain);
     EXPECT_EQ (savedAgain, saved);
+}
+
+namespace
+{
+    // The instrument's own saved document inside the state a VST3 host keeps: the host stores what
+    // the plug-in's component writes, and JUCE's wrapper writes the processor's state first.
+    std::unique_ptr<juce::XmlElement> instrumentStateIn (const juce::MemoryBlock& hostState)
+    {
+        const auto host =
+            juce::AudioProcessor::getXmlFromBinary (hostState.getData(), static_cast<int> (hostState.getSize()));
+        if (host == nullptr || host->getChildByName ("IComponent") == nullptr)
+            return nullptr;
+        juce::MemoryBlock component;
+        if (! component.fromBase64Encoding (host->getChildByName ("IComponent")->getAllSubText()))
+            return nullptr;
+        return juce::AudioProcessor::getXmlFromBinary (component.getData(), static_cast<int> (component.getSize()));
+    }
+} // namespace
+
+TEST (Vst3Host, reportsItsLatencyBeforeTheFirstActivation)
+{
+    HostedKestovan host;
+    ASSERT_NE (host.instance, nullptr);
+
+    // Asked as a host asks when it loads the plug-in, before it prepares anything.
+    struct ComponentOf : juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
+        Steinberg::Vst::IComponent* component = nullptr;
+    } visitor;
+    host.instance->getExtensions (visitor);
+    auto* component = visitor.component;
+    ASSERT_NE (component, nullptr);
+    Steinberg::Vst::IAudioProcessor* processor = nullptr;
+    ASSERT_EQ (component->queryInterface (Steinberg::Vst::IAudioProcessor_iid, reinterpret_cast<void**> (&processor)),
+               Steinberg::kResultOk);
+    EXPECT_EQ (processor->getLatencySamples(), 16U);
+    processor->release();
+
+    host.prepare();
+    EXPECT_EQ (host.instance->getLatencySamples(), 16);
+}
+
+TEST (Vst3Host, hostileTextsAndValuesNeverReachTheSavedState)
+{
+    HostedKestovan host;
+    ASSERT_NE (host.instance, nullptr);
+    host.prepare();
+
+    for (int i = 0; i < 29; ++i)
+    {
+        auto& p = host.parameter (i);
+        for (const auto* text : { "nan", "inf", "-inf", "", "abc" })
+        {
+            // The host reads the text through the plug-in, then sets what it got.
+            const auto value = p.getValueForText (text);
+            EXPECT_EQ (value, p.getValue()) << parameterNames[i] << " \"" << text << "\" changes nothing";
+            p.setValue (value);
+            host.render (blockSize);
+        }
+        for (const auto* text : { "1e999", "-1e999", "1e30", "-1e30", "99999999999" })
+        {
+            const auto value = p.getValueForText (text);
+            EXPECT_TRUE (std::isfinite (value) && value >= 0.0f && value <= 1.0f) << parameterNames[i] << " " << text;
+            p.setValue (value);
+            host.render (blockSize);
+        }
+        for (const auto value : { std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(), 3.0f,
+                                  -2.0f, std::numeric_limits<float>::quiet_NaN() })
+        {
+            p.setValue (value);
+            host.render (blockSize);
+        }
+    }
+
+    juce::MemoryBlock saved;
+    host.instance->getStateInformation (saved);
+    const auto document = instrumentStateIn (saved);
+    ASSERT_NE (document, nullptr);
+    auto* tree = document->getChildByName ("KESTOVAN_PARAMS");
+    ASSERT_NE (tree, nullptr);
+    EXPECT_EQ (tree->getNumChildElements(), 29);
+    for (auto* param : tree->getChildIterator())
+        EXPECT_TRUE (std::isfinite (param->getStringAttribute ("value").getDoubleValue()))
+            << param->getStringAttribute ("id") << " = " << param->getStringAttribute ("value");
+
+    // Loading checks every value against its range: the state comes back whole.
+    HostedKestovan restored;
+    ASSERT_NE (restored.instance, nullptr);
+    restored.instance->setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
+    juce::MemoryBlock savedAgain;
+    restored.instance->getStateInformation (savedAgain);
+    const auto restoredDocument = instrumentStateIn (savedAgain);
+    ASSERT_NE (restoredDocument, nullptr);
+    EXPECT_EQ (restoredDocument->toString(), document->toString());
+}
+
+TEST (Vst3Host, aNoteSoundingWhenReleasedEndsInTheFirstBlockAfterThePreparation)
+{
+    HostedKestovan host;
+    ASSERT_NE (host.instance, nullptr);
+    host.prepare();
+    host.render (2 * blockSize);
+    ASSERT_EQ (host.noteOns.size(), 1U);
+
+    host.instance->releaseResources();
+    host.prepare();
+    host.transport.playing = false;
+    host.render (4 * static_cast<std::int64_t> (rate));
+
+    ASSERT_EQ (host.noteOffs.size(), 1U) << host.balance.summary();
+    EXPECT_EQ (host.noteOffs[0].sample, 2 * blockSize);
+    EXPECT_EQ (host.noteOffs[0].note, host.noteOns[0].note);
+    EXPECT_EQ (host.noteOffs[0].velocity, 0);
+    EXPECT_EQ (host.noteOffs[0].channel, 1);
+    EXPECT_TRUE (host.balance.balanced()) << host.balance.summary();
+}
+
+TEST (Vst3Host, releasedAndPreparedAgainAndAgainWhilePlayingItLeavesNoNoteOn)
+{
+    // 200 times the host changes its device: a new rate from 8 to 384 kHz and a new block size from 1 to
+    // 8192 samples, each time after a stretch of playing.
+    HostedKestovan host;
+    ASSERT_NE (host.instance, nullptr);
+    host.prepare();
+    Pcg32 random { 0x5eed0018, 7 };
+    double sampleRate = rate;
+    for (int cycle = 0; cycle < 200; ++cycle)
+    {
+        const auto stretch = static_cast<std::int64_t> (sampleRate * (0.01 + random.nextBounded (190) / 1000.0));
+        host.render (std::min<std::int64_t> (stretch, 64 * static_cast<std::int64_t> (host.blockSamples)));
+        host.instance->releaseResources();
+        sampleRate = 8000.0 + random.nextBounded (376001);
+        host.blockSamples = 1 + static_cast<int> (random.nextBounded (8192));
+        host.prepare (sampleRate);
+    }
+    host.transport.playing = false;
+    host.render (std::max<std::int64_t> (host.blockSamples, static_cast<std::int64_t> (sampleRate)));
+
+    EXPECT_GT (host.balance.noteOns, 100) << host.balance.summary();
+    EXPECT_TRUE (host.balance.balanced()) << host.balance.summary();
+}
+
+TEST (Vst3Host, bypassEndsASoundingNoteInItsFirstBlockAndThePatternPlaysOnAfterIt)
+{
+    const auto pattern = generatePattern (GenerationSettings {}, Seeds {});
+    const auto cycle = static_cast<std::int64_t> (pattern.lengthTicks) * samplesPerTick;
+    HostedKestovan host;
+    ASSERT_NE (host.instance, nullptr);
+    host.prepare();
+    host.render (2 * blockSize);
+    ASSERT_EQ (host.noteOns.size(), 1U);
+
+    // 4.4 s bypassed: silent, and nothing goes out but the note-off.
+    host.bypassed = true;
+    EXPECT_EQ (host.render (static_cast<std::int64_t> (4.4 * rate)), 0.0f);
+    const auto bypassEnd = host.transport.samplePosition;
+    ASSERT_EQ (host.noteOffs.size(), 1U) << host.balance.summary();
+    EXPECT_EQ (host.noteOffs[0].sample, 2 * blockSize);
+    EXPECT_EQ (host.noteOns.size(), 1U);
+
+    // The pattern has kept its place with the host: the first note, which covers the position where
+    // the bypass ends, starts there, and every note after it at its time.
+    host.bypassed = false;
+    host.noteOns.clear();
+    EXPECT_GT (host.render (2 * cycle - bypassEnd), 0.05f);
+    ASSERT_LT (bypassEnd - cycle, static_cast<std::int64_t> (pattern.steps[0].gate) * samplesPerTick);
+    auto expected = expectedNoteOns (pattern, cycle);
+    expected[0].sample = bypassEnd;
+    expectNotes (host.noteOns, expected);
+
+    host.transport.playing = false;
+    host.render (blockSize);
+    EXPECT_TRUE (host.balance.balanced()) << host.balance.summary();
+}
+
+TEST (Vst3Host, resetWhileANoteSoundsSilencesItAndEndsItInTheNextBlock)
+{
+    HostedKestovan host;
+    ASSERT_NE (host.instance, nullptr);
+    host.prepare();
+    host.render (2 * blockSize);
+    ASSERT_EQ (host.noteOns.size(), 1U);
+    const auto sounding = *std::max_element (host.output.end() - 64, host.output.end(),
+                                             [] (float a, float b) { return std::abs (a) < std::abs (b); });
+
+    host.instance->reset();
+    host.render (blockSize);
+
+    // The note rang on until the reset; the next block starts from silence, with the note-off at its
+    // first sample and the note under the position struck afresh.
+    const auto firstSamples = host.output.begin() + 2 * blockSize;
+    const auto restart = *std::max_element (firstSamples, firstSamples + 16,
+                                            [] (float a, float b) { return std::abs (a) < std::abs (b); });
+    EXPECT_GT (std::abs (sounding), 0.05f);
+    EXPECT_LT (std::abs (restart), 0.01f * std::abs (sounding));
+    ASSERT_EQ (host.noteOffs.size(), 1U) << host.balance.summary();
+    EXPECT_EQ (host.noteOffs[0].sample, 2 * blockSize);
+    ASSERT_EQ (host.noteOns.size(), 2U);
+    EXPECT_EQ (host.noteOns[1].sample, 2 * blockSize);
+
+    host.transport.playing = false;
+    host.render (blockSize);
+    EXPECT_TRUE (host.balance.balanced()) << host.balance.summary();
 }
 namespace
 {

@@ -224,3 +224,124 @@ TEST_F (Parameters, everyWriteIsItsOwnGestureEvenWhenNothingChanges)
     EXPECT_EQ (cache.getRequest(), PatternRequest {});
 }
 } // namespace kestovan
+
+namespace kestovan
+{
+namespace
+{
+    // A value for each parameter that is neither its default nor an end of its range, in its own terms.
+    float offDefaultValue (juce::RangedAudioParameter& parameter)
+    {
+        const auto& range = parameter.getNormalisableRange();
+        const auto value = parameter.convertFrom0to1 (0.3f);
+        if (parameter.isBoolean())
+            return parameter.getDefaultValue() >= 0.5f ? 0.0f : 1.0f;
+        return value != parameter.convertFrom0to1 (parameter.getDefaultValue()) ? value : range.end;
+    }
+
+    const float notANumber = std::numeric_limits<float>::quiet_NaN();
+    const float infinity = std::numeric_limits<float>::infinity();
+} // namespace
+
+TEST_F (Parameters, aTextThatNamesNoValueLeavesEveryParameterAsItIs)
+{
+    for (int i = 0; i < numParameters; ++i)
+    {
+        auto& p = parameter (i);
+        const auto held = offDefaultValue (p);
+        setParameterValue (processor.parameters, i, held);
+        ASSERT_EQ (cache.valueAt (i), held) << p.paramID;
+
+        for (const auto* text : { "nan", "NaN", "inf", "-inf", "+inf", "", " ", "abc", "-", "." })
+        {
+            // What a VST3 host's text-to-value gives, which the host then sets.
+            const auto normalised = p.getValueForText (text);
+            EXPECT_EQ (normalised, p.getValue()) << p.paramID << " \"" << text << "\"";
+            p.setValueNotifyingHost (normalised);
+            EXPECT_EQ (cache.valueAt (i), held) << p.paramID << " \"" << text << "\"";
+        }
+    }
+
+    // A number too large for any floating-point type is no value either.
+    for (const auto index : { parameterIndex::volume, parameterIndex::cutoff, parameterIndex::localTempo })
+        for (const auto* text : { "1e999", "-1e400" })
+            EXPECT_EQ (parameter (index).getValueForText (text), parameter (index).getValue()) << index << text;
+}
+
+TEST_F (Parameters, aTextIsReadAsTheParameterKindReadsIt)
+{
+    struct Case
+    {
+        int index;
+        const char* text;
+        float value;
+    };
+    const Case cases[] = {
+        { parameterIndex::volume, "0.75", 0.75f },
+        { parameterIndex::volume, "1e30", 1.0f },
+        { parameterIndex::volume, "-2", 0.0f },
+        { parameterIndex::cutoff, "1234.5", 1234.5f },
+        { parameterIndex::cutoff, "1e300", 18000.0f },
+        { parameterIndex::decay, " 0.5 s", 0.5f },
+        { parameterIndex::localTempo, "+140", 140.0f },
+        { parameterIndex::octave, "2", 2.0f },
+        { parameterIndex::octave, "+1", 1.0f },
+        { parameterIndex::octave, "-7", -3.0f },
+        { parameterIndex::octave, "2.7", 2.0f },
+        { parameterIndex::styleLo, "99999999999", 65535.0f },
+        { parameterIndex::styleHi, "65535", 65535.0f },
+        { parameterIndex::lockRoot, "on", 1.0f },
+        { parameterIndex::lockRoot, "Off", 0.0f },
+        { parameterIndex::lockRoot, "YES", 1.0f },
+        { parameterIndex::lockRoot, "2", 1.0f },
+        { parameterIndex::sound, "0", 0.0f },
+        { parameterIndex::root, "C#", 1.0f },
+        { parameterIndex::scale, "Dorian", 3.0f },
+        { parameterIndex::bars, "8", 3.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto& p = parameter (c.index);
+        EXPECT_FLOAT_EQ (p.convertFrom0to1 (p.getValueForText (c.text)), c.value)
+            << p.paramID << " \"" << c.text << "\"";
+    }
+
+    // A choice's text names one of its items; a switch's a word or a number.
+    for (const auto& [index, text] :
+         { std::pair { parameterIndex::root, "H" }, std::pair { parameterIndex::bars, "3" },
+           std::pair { parameterIndex::scale, "dorian" }, std::pair { parameterIndex::sound, "maybe" } })
+        EXPECT_EQ (parameter (index).getValueForText (text), parameter (index).getValue()) << index << " " << text;
+}
+
+TEST_F (Parameters, aHostsNormalisedValueKeepsEveryParameterFiniteAndInItsRange)
+{
+    for (int i = 0; i < numParameters; ++i)
+    {
+        auto& p = parameter (i);
+        const auto& range = p.getNormalisableRange();
+        const auto held = offDefaultValue (p);
+
+        for (const auto value : { notANumber, infinity, -infinity, 2.0f, -1.0f, 1e30f, -1e30f })
+        {
+            setParameterValue (processor.parameters, i, held);
+            // As JUCE's VST3 wrapper passes a host's value on.
+            p.setValueNotifyingHost (value);
+
+            const auto raw = cache.valueAt (i);
+            EXPECT_TRUE (std::isfinite (p.getValue()) && p.getValue() >= 0.0f && p.getValue() <= 1.0f)
+                << p.paramID << " " << value << ": " << p.getValue();
+            EXPECT_TRUE (std::isfinite (raw) && raw >= range.start && raw <= range.end)
+                << p.paramID << " " << value << ": " << raw;
+            EXPECT_EQ (p.convertFrom0to1 (p.getValue()), raw) << p.paramID << " " << value;
+
+            // A value that is no number changes nothing; a switch, which is on from one half up, reads it
+            // as off. Any other value beyond the range sets the nearest end.
+            const auto expected = std::isnan (value) ? (p.isBoolean() ? 0.0f : held)
+                                  : value > 0.5f     ? range.end
+                                                     : range.start;
+            EXPECT_EQ (raw, expected) << p.paramID << " " << value;
+        }
+    }
+}
+} // namespace kestovan

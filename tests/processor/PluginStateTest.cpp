@@ -461,3 +461,41 @@ TEST_F (PluginState, deeplyNestedXmlIsRefusedWithoutParsing)
     EXPECT_FALSE (loadsIntoFreshProcessor (blobOfText (nested)));
 }
 } // namespace kestovan
+
+namespace kestovan
+{
+TEST (PluginStateFromHost, everyStateSavedAfterHostileValuesLoadsBackWhole)
+{
+    // Every parameter given every unreadable text and every kind of normalised value a hostile host
+    // might send, the way JUCE's VST3 wrapper passes them on, ending with one that is no number.
+    KestovanProcessor source;
+    for (auto* p : source.getParameters())
+    {
+        for (const auto* text : { "nan", "inf", "-inf", "", "abc", "1e999", "-1e999", "99999999999" })
+            p->setValueNotifyingHost (p->getValueForText (text));
+        for (const auto value : { std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                                  1e30f, -7.0f, std::numeric_limits<float>::quiet_NaN() })
+            p->setValueNotifyingHost (value);
+    }
+    const auto saved = saveState (source);
+
+    const auto document = juce::AudioProcessor::getXmlFromBinary (saved.getData(), static_cast<int> (saved.getSize()));
+    ASSERT_NE (document, nullptr);
+    auto* tree = document->getChildByName ("KESTOVAN_PARAMS");
+    ASSERT_NE (tree, nullptr);
+    for (auto* param : tree->getChildIterator())
+    {
+        const auto id = param->getStringAttribute ("id");
+        const auto text = param->getStringAttribute ("value");
+        const auto value = text.getDoubleValue();
+        const auto& range = source.parameters.getParameter (id)->getNormalisableRange();
+        EXPECT_TRUE (std::isfinite (value) && value >= static_cast<double> (range.start)
+                     && value <= static_cast<double> (range.end))
+            << id << " = " << text;
+    }
+
+    KestovanProcessor restored;
+    load (restored, saved);
+    EXPECT_EQ (saveState (restored), saved);
+}
+} // namespace kestovan

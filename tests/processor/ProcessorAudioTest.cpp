@@ -528,8 +528,14 @@ TEST (ProcessorRealtime, blocksAfterTheFirstAllocateNothing)
         midi.addEvent (juce::MidiMessage::noteOn (1, 50, (juce::uint8)90), 3);
         midi.addEvent (juce::MidiMessage::noteOff (1, 50), 200);
 
+        // A host's reset and a stretch of bypassed blocks run on the audio thread too.
         const ScopedAllocationCount counter;
-        h.processor->processBlock (audio, midi);
+        if (block == 520)
+            h.processor->reset();
+        if (block >= 540 && block < 560)
+            h.processor->processBlockBypassed (audio, midi);
+        else
+            h.processor->processBlock (audio, midi);
         allocations += counter.count();
     }
     EXPECT_EQ (allocations, 0U);

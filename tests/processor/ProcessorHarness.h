@@ -85,11 +85,15 @@ public:
 
     void setParameter (int index, float value) { setParameterValue (processor->parameters, index, value); }
 
-    // Renders one block with the given incoming MIDI; the play head, when playing, moves on with it.
+    // Renders one block with the given incoming MIDI, bypassed while bypassed is set; the play head,
+    // when playing, moves on with it.
     juce::AudioBuffer<float> renderBlock (int numSamples, juce::MidiBuffer incoming = {}, int numChannels = 2)
     {
         juce::AudioBuffer<float> audio (numChannels, numSamples);
-        processor->processBlock (audio, incoming);
+        if (bypassed)
+            processor->processBlockBypassed (audio, incoming);
+        else
+            processor->processBlock (audio, incoming);
 
         for (const auto event : incoming)
             midiOut.push_back ({ samplesRendered + event.samplePosition, event.getMessage() });
@@ -133,6 +137,7 @@ public:
     std::int64_t samplesRendered = 0;
     double sampleRate = 48000.0;
     int blockSize = 512;
+    bool bypassed = false;
 };
 
 // Waits for a condition that another thread (the worker) brings about; fails after a generous time.

@@ -1,6 +1,8 @@
 #include "ClapInstance.h"
 #include "ThreadMark.h"
 
+#include "processor/ParameterText.h"
+
 #include <cmath>
 
 namespace kestovan::clap
@@ -100,9 +102,12 @@ bool ClapInstance::textToValue (clap_id id, const char* display, double* value)
     if (id >= numParameters || display == nullptr || value == nullptr)
         return false;
 
+    // A text that names no value of the parameter is refused rather than read as some value.
     const auto& parameter = *parameters[id];
-    *value =
-        static_cast<double> (parameter.convertFrom0to1 (parameter.getValueForText (juce::String::fromUTF8 (display))));
+    const auto named = valueForText (parameter, juce::String::fromUTF8 (display));
+    if (! named)
+        return false;
+    *value = static_cast<double> (parameter.convertFrom0to1 (parameter.convertTo0to1 (*named)));
     return true;
 }
 
