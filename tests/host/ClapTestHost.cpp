@@ -311,6 +311,8 @@ OutputEvents::OutputEvents()
         {
         case CLAP_EVENT_NOTE_ON:
         case CLAP_EVENT_NOTE_OFF:
+        case CLAP_EVENT_NOTE_CHOKE:
+        case CLAP_EVENT_NOTE_END:
         {
             const auto* note = reinterpret_cast<const clap_event_note_t*> (header);
             received.port = note->port_index;
@@ -343,6 +345,19 @@ OutputEvents::OutputEvents()
         all.push_back (received);
         return true;
     };
+}
+
+bool TimedOutput::isNoteOn() const
+{
+    const auto status = midi[0] & 0xf0;
+    return type == CLAP_EVENT_NOTE_ON || (type == CLAP_EVENT_MIDI && status == 0x90 && midi[2] > 0);
+}
+
+bool TimedOutput::isNoteOff() const
+{
+    const auto status = midi[0] & 0xf0;
+    return type == CLAP_EVENT_NOTE_OFF
+           || (type == CLAP_EVENT_MIDI && (status == 0x80 || (status == 0x90 && midi[2] == 0)));
 }
 
 clap_event_transport_t HostTransport::event() const
@@ -450,7 +465,8 @@ void HostedClap::finishBlock()
     for (const auto& event : output.events)
     {
         const auto sample = samplesRendered + event.time;
-        if (event.type == CLAP_EVENT_NOTE_ON || event.type == CLAP_EVENT_NOTE_OFF)
+        if (event.type == CLAP_EVENT_NOTE_ON || event.type == CLAP_EVENT_NOTE_OFF || event.type == CLAP_EVENT_NOTE_CHOKE
+            || event.type == CLAP_EVENT_NOTE_END)
             notes.push_back ({ sample,
                                event.type,
                                event.channel + 1,

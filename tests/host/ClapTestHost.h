@@ -167,11 +167,15 @@ struct HostTransport
 struct TimedOutput
 {
     std::int64_t sample = 0;
-    std::uint16_t type = 0; // CLAP_EVENT_NOTE_ON, CLAP_EVENT_NOTE_OFF or CLAP_EVENT_MIDI
+    std::uint16_t type = 0; // CLAP_EVENT_MIDI, or the CLAP note event it was (CLAP_EVENT_NOTE_ON, ...)
     int channel = 0;        // 1 to 16
     int key = 0;
-    int velocity = 0;
-    std::array<std::uint8_t, 3> midi {};
+    int velocity = 0;                    // 0 to 127
+    std::array<std::uint8_t, 3> midi {}; // the bytes of a raw MIDI event
+
+    // The start or end of a note, in either dialect; a MIDI note-on of velocity 0 ends one.
+    bool isNoteOn() const;
+    bool isNoteOff() const;
 
     bool operator== (const TimedOutput&) const = default;
 };
