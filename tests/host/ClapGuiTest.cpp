@@ -8,8 +8,19 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
 
 namespace kestovan
 {
@@ -90,14 +101,28 @@ namespace
             return painted;
         }
 
-        // A click of the first mouse button, as the user makes it, at a point of this window.
-        void click (juce::Point<int> at) const
+        // The pointer to a point of this window, as the user moves it.
+        void moveTo (juce::Point<int> at) const
         {
             Window child = 0;
             int x = 0;
             int y = 0;
             XTranslateCoordinates (display, window, DefaultRootWindow (display), at.x, at.y, &x, &y, &child);
             XTestFakeMotionEvent (display, -1, x, y, 0);
+            XSync (display, False);
+        }
+
+        // The first mouse button goes down or comes up; the X server has sent the event when this returns.
+        void pressButton (bool down) const
+        {
+            XTestFakeButtonEvent (display, 1, down ? True : False, 0);
+            XSync (display, False);
+        }
+
+        // A quick click of the first mouse button at a point of this window: down and up at once.
+        void click (juce::Point<int> at) const
+        {
+            moveTo (at);
             XTestFakeButtonEvent (display, 1, True, 0);
             XTestFakeButtonEvent (display, 1, False, 0);
             XSync (display, False);
@@ -131,6 +156,159 @@ namespace
         KestovanProcessor processor;
         std::unique_ptr<juce::AudioProcessorEditor> editor { processor.createEditor() };
     };
+
+    // Openbox managing the windows of the test's X server for as long as this lives, as on a desktop:
+    // it reparents the host's window into a frame of its own, and focuses it on a click, which it passes on.
+    class WindowManager
+    {
+    public:
+        WindowManager()
+        {
+            auto pattern = (std::filesystem::temp_directory_path() / "kestovan-wm-XXXXXX").string();
+            if (mkdtemp (pattern.data()) == nullptr)
+                return;
+            folder = pattern;
+
+            // Openbox runs the command once it has started: a window mapped while it starts may stay unmanaged.
+            const auto started = folder / "started";
+            auto startup = "touch " + started.string();
+            char name[] = "openbox";
+            char noSession[] = "--sm-disable";
+            char startupOption[] = "--startup";
+            char* arguments[] { name, noSession, startupOption, startup.data(), nullptr };
+            if (posix_spawnp (&pid, name, nullptr, nullptr, arguments, environ) != 0)
+                pid = 0;
+
+            for (int wait = 0; pid != 0 && wait < 1000 && ! std::filesystem::exists (started) && isAlive(); ++wait)
+                std::this_thread::sleep_for (std::chrono::milliseconds (10));
+            running = pid != 0 && std::filesystem::exists (started) && isAlive();
+        }
+
+        ~WindowManager()
+        {
+            if (pid != 0)
+            {
+                kill (pid, SIGTERM);
+                waitpid (pid, nullptr, 0);
+            }
+            if (! folder.empty())
+                std::filesystem::remove_all (folder);
+        }
+
+        WindowManager (const WindowManager&) = delete;
+        WindowManager& operator= (const WindowManager&) = delete;
+
+        bool running = false;
+
+    private:
+        bool isAlive() const { return waitpid (pid, nullptr, WNOHANG) == 0; }
+
+        std::filesystem::path folder;
+        pid_t pid = 0;
+    };
+
+    // The plug-in's editor embedded in a window of the host's and painted there.
+    struct EmbeddedEditor
+    {
+        EmbeddedEditor()
+        {
+            if (window.display == nullptr)
+                return;
+            gui = plugin.extension<clap_plugin_gui_t> (CLAP_EXT_GUI);
+            const auto parent = window.clapWindow();
+            shown = gui->create (plugin.plugin, CLAP_WINDOW_API_X11, false) && gui->set_parent (plugin.plugin, &parent)
+                    && gui->show (plugin.plugin);
+
+            // However slowly a loaded machine (or a window manager) gets the editor on screen.
+            const auto width = static_cast<unsigned int> (own.editor->getWidth());
+            const auto height = static_cast<unsigned int> (own.editor->getHeight());
+            for (int wait = 0; shown && wait < 250 && window.paintedPoints (width, height) < 25; ++wait)
+                plugin.runMainLoop (std::chrono::milliseconds (20));
+            painted = window.paintedPoints (width, height) == 25;
+        }
+
+        ~EmbeddedEditor()
+        {
+            if (gui != nullptr)
+                gui->destroy (plugin.plugin);
+        }
+
+        EmbeddedEditor (const EmbeddedEditor&) = delete;
+        EmbeddedEditor& operator= (const EmbeddedEditor&) = delete;
+
+        // Takes the instrument's reports whenever it has asked the host for a flush, as a host does
+        // while the plug-in is inactive.
+        void takeReports()
+        {
+            if (plugin.testHost.flushRequests.exchange (0) == 0)
+                return;
+            OutputEvents out;
+            plugin.extension<clap_plugin_params_t> (CLAP_EXT_PARAMS)
+                ->flush (plugin.plugin, InputEvents().list(), out.list());
+            reports.insert (reports.end(), out.events.begin(), out.events.end());
+        }
+
+        // The kinds of report the host has heard for one parameter, in order.
+        std::vector<std::uint16_t> reportsOf (clap_id id) const
+        {
+            std::vector<std::uint16_t> kinds;
+            for (const auto& report : reports)
+                if (report.param == id)
+                    kinds.push_back (report.type);
+            return kinds;
+        }
+
+        int gesturesEndedFor (clap_id id) const
+        {
+            return static_cast<int> (std::count_if (
+                reports.begin(), reports.end(),
+                [id] (const ReceivedEvent& r) { return r.param == id && r.type == CLAP_EVENT_PARAM_GESTURE_END; }));
+        }
+
+        HostWindow window;
+        HostedClap plugin;
+        const OwnEditor own;
+        const clap_plugin_gui_t* gui = nullptr;
+        bool shown = false;
+        bool painted = false;
+        std::vector<ReceivedEvent> reports;
+    };
+
+    // The ways a user clicks a button.
+    enum class ClickKind
+    {
+        quick,         // down and up at once
+        slowPress,     // held down for a while, the host's loop running meanwhile
+        moveThenClick, // the pointer moves onto the button in steps, then a quick click
+    };
+
+    // Clicks at a point of the embedded editor as the user does; gives the moment the X server has taken
+    // the release.
+    std::chrono::steady_clock::time_point clickAt (EmbeddedEditor& embedded, juce::Point<int> at, ClickKind kind)
+    {
+        auto& window = embedded.window;
+        switch (kind)
+        {
+        case ClickKind::quick:
+            window.click (at);
+            break;
+        case ClickKind::slowPress:
+            window.moveTo (at);
+            window.pressButton (true);
+            embedded.plugin.runMainLoop (std::chrono::milliseconds (150));
+            window.pressButton (false);
+            break;
+        case ClickKind::moveThenClick:
+            for (int step = 5; step > 0; --step)
+            {
+                window.moveTo (at + juce::Point<int> (-16 * step, 8 * step));
+                embedded.plugin.runMainLoop (std::chrono::milliseconds (8));
+            }
+            window.click (at);
+            break;
+        }
+        return std::chrono::steady_clock::now();
+    }
 } // namespace
 
 TEST (ClapGui, embedsTheInstrumentsEditorInAnX11WindowOfTheHost)
@@ -193,49 +371,112 @@ TEST (ClapGui, embedsTheInstrumentsEditorInAnX11WindowOfTheHost)
     }
 }
 
-TEST (ClapGui, aRollClickedInTheEmbeddedEditorReachesTheHostAsGestures)
+TEST (ClapGui, everyClickInTheEmbeddedEditorTakesEffectWithin100Ms)
 {
-    HostWindow window;
-    if (window.display == nullptr)
-        GTEST_SKIP() << "no X server";
-
-    HostedClap plugin;
-    const auto before = plugin.parameterValue (parameterIndex::variationLo);
-    const auto* gui = plugin.extension<clap_plugin_gui_t> (CLAP_EXT_GUI);
-    ASSERT_TRUE (gui->create (plugin.plugin, CLAP_WINDOW_API_X11, false));
-    const auto parent = window.clapWindow();
-    ASSERT_TRUE (gui->set_parent (plugin.plugin, &parent));
-    ASSERT_TRUE (gui->show (plugin.plugin));
-
-    // The button is where the same editor, made in this program, has it; the click waits until the
-    // embedded editor is on screen, however slowly a loaded machine gets it there.
-    const OwnEditor own;
-    const auto width = static_cast<unsigned int> (own.editor->getWidth());
-    const auto height = static_cast<unsigned int> (own.editor->getHeight());
-    for (int wait = 0; wait < 250 && window.paintedPoints (width, height) < 25; ++wait)
-        plugin.runMainLoop (std::chrono::milliseconds (20));
-    ASSERT_EQ (window.paintedPoints (width, height), 25) << "the editor is painted before the click";
-    const auto roll = own.centreOf ("roll");
-    ASSERT_NE (roll, juce::Point<int> {}) << "the editor has a ROLL button";
-    window.click (roll);
-    for (int wait = 0; wait < 250 && plugin.testHost.flushRequests.load() == 0; ++wait)
-        plugin.runMainLoop (std::chrono::milliseconds (20));
-    ASSERT_GT (plugin.testHost.flushRequests.load(), 0) << "the click asked the host for a flush";
-
-    OutputEvents out;
-    plugin.extension<clap_plugin_params_t> (CLAP_EXT_PARAMS)->flush (plugin.plugin, InputEvents().list(), out.list());
-    for (clap_id id = 0; id < 10; ++id)
+    // 50 clicks of the three kinds on ROLL, then on SOUND, each waited for before the next, with and
+    // without a window manager on the screen.
+    constexpr int clicks = 50;
+    constexpr std::uint32_t deadlineMs = 100;
+    struct Case
     {
-        std::vector<std::uint16_t> kinds;
-        for (const auto& report : out.events)
-            if (report.param == id)
-                kinds.push_back (report.type);
-        EXPECT_EQ (kinds, (std::vector<std::uint16_t> { CLAP_EVENT_PARAM_GESTURE_BEGIN, CLAP_EVENT_PARAM_VALUE,
-                                                        CLAP_EVENT_PARAM_GESTURE_END }))
-            << "parameter " << id;
+        const char* name;
+        bool withWindowManager;
+    };
+    for (const auto& c : { Case { "no window manager", false }, Case { "a window manager", true } })
+    {
+        std::unique_ptr<WindowManager> windowManager;
+        if (c.withWindowManager)
+        {
+            windowManager = std::make_unique<WindowManager>();
+            ASSERT_TRUE (windowManager->running) << "openbox manages the screen";
+        }
+        EmbeddedEditor embedded;
+        if (embedded.window.display == nullptr)
+            GTEST_SKIP() << "no X server";
+        ASSERT_TRUE (embedded.shown) << c.name;
+        ASSERT_TRUE (embedded.painted) << c.name << ": the editor is painted before the clicks";
+
+        // The deadline in the host's own time: its loop turns at the plug-in's timer, so a loaded machine
+        // (or a sanitizer) that slows every turn down does not make a click late.
+        auto& host = embedded.plugin.testHost;
+        ASSERT_FALSE (host.timers.empty()) << c.name;
+        std::uint32_t periodMs = deadlineMs;
+        for (const auto& [id, timer] : host.timers)
+            periodMs = std::min (periodMs, timer.periodMs);
+        const auto turnsAllowed = deadlineMs / periodMs;
+
+        struct Target
+        {
+            const char* widget;
+            clap_id parameter; // the last parameter the click writes, in a gesture of its own
+        };
+        for (const auto& target :
+             { Target { "roll", parameterIndex::variationHi }, Target { "sound", parameterIndex::sound } })
+        {
+            const auto at = embedded.own.centreOf (target.widget);
+            ASSERT_NE (at, juce::Point<int> {}) << "the editor has " << target.widget;
+            const auto soundBefore = embedded.plugin.parameterValue (parameterIndex::sound);
+            embedded.reports.clear();
+
+            int inTime = 0;
+            std::ostringstream late;
+            for (int i = 0; i < clicks; ++i)
+            {
+                const auto kind = static_cast<ClickKind> (i % 3);
+                const auto released = clickAt (embedded, at, kind);
+                const auto turnsBefore = host.turnsTaken();
+                const bool arrived = embedded.plugin.runMainLoopUntil (
+                    [&]
+                    {
+                        embedded.takeReports();
+                        return embedded.gesturesEndedFor (target.parameter) > i;
+                    },
+                    std::chrono::seconds (1));
+                const auto turns = host.turnsTaken() - turnsBefore;
+                const auto took =
+                    std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() - released);
+                if (arrived && turns <= turnsAllowed)
+                    ++inTime;
+                else
+                    late << " click " << i << " (kind " << i % 3 << "): "
+                         << (arrived ? std::to_string (turns) + " turns, " + std::to_string (took.count()) + " ms"
+                                     : "none within 1 s")
+                         << ";";
+                // The editor repaints what the click changed before the user clicks again.
+                embedded.plugin.runMainLoop (std::chrono::milliseconds (30));
+            }
+            // Nothing more comes.
+            embedded.plugin.runMainLoop (std::chrono::milliseconds (100));
+            embedded.takeReports();
+
+            EXPECT_EQ (inTime, clicks) << c.name << ", " << target.widget << ": late (more than " << turnsAllowed
+                                       << " turns of the host's loop) or lost:" << late.str();
+            if (target.parameter == parameterIndex::sound)
+            {
+                // Each click toggled SOUND once: 50 gestures, the values alternating, and back where it began.
+                EXPECT_EQ (embedded.gesturesEndedFor (parameterIndex::sound), clicks) << c.name;
+                std::vector<double> values;
+                for (const auto& report : embedded.reports)
+                    if (report.param == parameterIndex::sound && report.type == CLAP_EVENT_PARAM_VALUE)
+                        values.push_back (report.value);
+                std::vector<double> alternating;
+                for (int i = 0; i < clicks; ++i)
+                    alternating.push_back (i % 2 == 0 ? 1.0 - soundBefore : soundBefore);
+                EXPECT_EQ (values, alternating) << c.name;
+                EXPECT_EQ (embedded.plugin.parameterValue (parameterIndex::sound), soundBefore) << c.name;
+            }
+            else
+            {
+                // Every roll reached the host as one gesture for each of the ten request parameters.
+                std::vector<std::uint16_t> rolls;
+                for (int i = 0; i < clicks; ++i)
+                    rolls.insert (rolls.end(), { CLAP_EVENT_PARAM_GESTURE_BEGIN, CLAP_EVENT_PARAM_VALUE,
+                                                 CLAP_EVENT_PARAM_GESTURE_END });
+                for (clap_id id = 0; id < 10; ++id)
+                    EXPECT_EQ (embedded.reportsOf (id), rolls) << c.name << ", parameter " << id;
+            }
+        }
     }
-    EXPECT_NE (plugin.parameterValue (parameterIndex::variationLo), before);
-    gui->destroy (plugin.plugin);
 }
 
 TEST (ClapGui, followsTheHostsSizeWithinTheEditorsLimits)

@@ -19,7 +19,9 @@ namespace kestovan
 {
 inline void PrintTo (const TimedOutput& e, std::ostream* os)
 {
-    *os << "@" << e.sample << " type " << e.type << " ch " << e.channel << " key " << e.key << " vel " << e.velocity;
+    *os << "@" << e.sample << " type " << e.type << " ch " << e.channel << " key " << e.key << " vel " << e.velocity
+        << " bytes " << std::hex << int { e.midi[0] } << " " << int { e.midi[1] } << " " << int { e.midi[2] }
+        << std::dec;
 }
 
 namespace
@@ -32,32 +34,26 @@ namespace
     constexpr clap_id soundId = parameterIndex::sound;
     constexpr clap_id rollTriggerId = parameterIndex::rollTrigger;
 
-    // The processor's MIDI output in the form the host receives it from the plug-in.
+    // The processor's MIDI output as the host receives it from the plug-in: every message as it
+    // stands, as a raw MIDI event at its sample.
     std::vector<TimedOutput> asReceived (const std::vector<TimedMidi>& midi)
     {
         std::vector<TimedOutput> result;
         for (const auto& [sample, message] : midi)
         {
-            const auto* raw = message.getRawData();
-            const std::array<std::uint8_t, 3> bytes { raw[0], raw[1], raw[2] };
-            if (message.isNoteOn())
-                result.push_back ({ sample,
-                                    CLAP_EVENT_NOTE_ON,
-                                    message.getChannel(),
-                                    message.getNoteNumber(),
-                                    message.getVelocity(),
-                                    {} });
-            else if (message.isNoteOff())
-                result.push_back ({ sample,
-                                    CLAP_EVENT_NOTE_OFF,
-                                    message.getChannel(),
-                                    message.getNoteNumber(),
-                                    message.getVelocity(),
-                                    {} });
-            else
-                result.push_back ({ sample, CLAP_EVENT_MIDI, message.getChannel(), raw[1], raw[2], bytes });
+            std::array<std::uint8_t, 3> bytes {};
+            std::copy_n (message.getRawData(),
+                         std::min<std::size_t> (3, static_cast<std::size_t> (message.getRawDataSize())), bytes.begin());
+            result.push_back ({ sample, CLAP_EVENT_MIDI, (bytes[0] & 0x0f) + 1, bytes[1], bytes[2], bytes });
         }
         return result;
+    }
+
+    // The plug-in's output events that are CLAP note events rather than MIDI.
+    std::size_t noteEventsIn (const std::vector<TimedOutput>& output)
+    {
+        return static_cast<std::size_t> (std::count_if (
+            output.begin(), output.end(), [] (const TimedOutput& e) { return e.type != CLAP_EVENT_MIDI; }));
     }
 
     // The processor itself, driven as the processor-level tests drive it, given the host's transport
@@ -111,12 +107,14 @@ namespace
         for (int i = 0; i < pattern.numSteps; ++i)
         {
             const auto& step = pattern.steps[static_cast<std::size_t> (i)];
+            const auto key = static_cast<std::uint8_t> (step.pitch);
+            const auto velocity = static_cast<std::uint8_t> (step.velocity);
             notes.push_back ({ cycleStart + static_cast<std::int64_t> (step.start) * samplesPerTick,
-                               CLAP_EVENT_NOTE_ON,
+                               CLAP_EVENT_MIDI,
                                1,
-                               step.pitch,
-                               step.velocity,
-                               {} });
+                               key,
+                               velocity,
+                               { 0x90, key, velocity } });
         }
         return notes;
     }
@@ -125,7 +123,7 @@ namespace
     {
         std::vector<TimedOutput> result;
         for (const auto& note : notes)
-            if (note.type == CLAP_EVENT_NOTE_ON && note.sample >= from && note.sample < to)
+            if (note.isNoteOn() && note.sample >= from && note.sample < to)
                 result.push_back (note);
         return result;
     }
@@ -207,14 +205,24 @@ TEST (ClapPlugin, describesItsPortsLatencyAndTail)
     EXPECT_STREQ (port.port_type, CLAP_PORT_STEREO);
     EXPECT_NE (port.flags & CLAP_AUDIO_PORT_IS_MAIN, 0U);
 
+    // Notes come in as CLAP note events or MIDI; the instrument's own go out as MIDI.
     const auto* notePorts = plugin.extension<clap_plugin_note_ports_t> (CLAP_EXT_NOTE_PORTS);
     ASSERT_NE (notePorts, nullptr);
-    for (const bool isInput : { true, false })
+    struct NotePort
     {
-        ASSERT_EQ (notePorts->count (plugin.plugin, isInput), 1U);
+        bool isInput;
+        std::uint32_t supported;
+        std::uint32_t preferred;
+    };
+    for (const auto& expected :
+         { NotePort { true, CLAP_NOTE_DIALECT_CLAP | CLAP_NOTE_DIALECT_MIDI, CLAP_NOTE_DIALECT_CLAP },
+           NotePort { false, CLAP_NOTE_DIALECT_MIDI, CLAP_NOTE_DIALECT_MIDI } })
+    {
+        ASSERT_EQ (notePorts->count (plugin.plugin, expected.isInput), 1U);
         clap_note_port_info_t info {};
-        ASSERT_TRUE (notePorts->get (plugin.plugin, 0, isInput, &info));
-        EXPECT_EQ (info.supported_dialects, CLAP_NOTE_DIALECT_CLAP | CLAP_NOTE_DIALECT_MIDI);
+        ASSERT_TRUE (notePorts->get (plugin.plugin, 0, expected.isInput, &info));
+        EXPECT_EQ (info.supported_dialects, expected.supported) << "input " << expected.isInput;
+        EXPECT_EQ (info.preferred_dialect, expected.preferred) << "input " << expected.isInput;
     }
 
     // The host chooses mono among the configurations; the output follows.
@@ -257,9 +265,17 @@ TEST (ClapPlugin, playsSampleForSampleWhatTheProcessorPlaysForTheSameTransport)
     Reference reference;
     reference.render (samples);
 
+    // Every MIDI message of the processor's, byte for byte at its sample, and nothing else.
     ASSERT_FALSE (plugin.notes.empty());
     EXPECT_EQ (plugin.notes, asReceived (reference.harness.midiOut));
+    EXPECT_EQ (noteEventsIn (plugin.notes), 0U) << "no CLAP note events on the output";
     EXPECT_EQ (noteOnsFrom (plugin.notes, 0, cycleOf (pattern)), expectedNoteOns (pattern, 0));
+    const auto count = [&plugin] (bool (TimedOutput::*is)() const) {
+        return std::count_if (plugin.notes.begin(), plugin.notes.end(),
+                              [is] (const TimedOutput& e) { return (e.*is)(); });
+    };
+    EXPECT_EQ (count (&TimedOutput::isNoteOn), 2 * pattern.numSteps);
+    EXPECT_EQ (count (&TimedOutput::isNoteOff), 2 * pattern.numSteps);
     EXPECT_EQ (plugin.rendered[0], reference.channels[0]);
     EXPECT_EQ (plugin.rendered[1], reference.channels[1]);
     EXPECT_GT (peakOf (plugin.rendered[0], 0, plugin.rendered[0].size()), 0.05f);

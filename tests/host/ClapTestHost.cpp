@@ -88,25 +88,25 @@ namespace
         return nullptr;
     }
 
-    // Waits up to a millisecond for the file descriptors the plug-in registered and passes on the ready
-    // ones. File descriptors are a POSIX affair: where the system has no poll, the host only waits.
-    void watchDescriptors ([[maybe_unused]] const clap_plugin_t* plugin,
-                           [[maybe_unused]] const std::map<int, clap_posix_fd_flags_t>& fds)
-    {
 #if __has_include(<poll.h>)
-        const auto* fdSupport = static_cast<const clap_plugin_posix_fd_support_t*> (
-            plugin->get_extension (plugin, CLAP_EXT_POSIX_FD_SUPPORT));
-        std::vector<pollfd> watched;
-        for (const auto& [fd, flags] : fds)
-            watched.push_back ({ fd, static_cast<short> ((flags & CLAP_POSIX_FD_READ) != 0 ? POLLIN : 0), 0 });
-        poll (watched.data(), watched.size(), 1);
-        for (const auto& ready : watched)
-            if (ready.revents != 0 && fdSupport != nullptr)
-                fdSupport->on_fd (plugin, ready.fd, CLAP_POSIX_FD_READ);
-#else
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
-#endif
+    short events (clap_posix_fd_flags_t flags)
+    {
+        return static_cast<short> (((flags & CLAP_POSIX_FD_READ) != 0 ? POLLIN : 0)
+                                   | ((flags & CLAP_POSIX_FD_WRITE) != 0 ? POLLOUT : 0));
     }
+
+    clap_posix_fd_flags_t readiness (short revents)
+    {
+        clap_posix_fd_flags_t flags = 0;
+        if ((revents & POLLIN) != 0)
+            flags |= CLAP_POSIX_FD_READ;
+        if ((revents & POLLOUT) != 0)
+            flags |= CLAP_POSIX_FD_WRITE;
+        if ((revents & (POLLERR | POLLHUP | POLLNVAL)) != 0)
+            flags |= CLAP_POSIX_FD_ERROR;
+        return flags;
+    }
+#endif
 
     struct ByteSource
     {
@@ -155,29 +155,82 @@ TestHost::TestHost()
 
 void TestHost::runMainLoop (const clap_plugin_t* plugin, std::chrono::milliseconds duration)
 {
-    const auto* timerSupport =
-        static_cast<const clap_plugin_timer_support_t*> (plugin->get_extension (plugin, CLAP_EXT_TIMER_SUPPORT));
-    const auto end = std::chrono::steady_clock::now() + duration;
+    runMainLoopUntil (
+        plugin, [] { return false; }, duration);
+}
 
-    do
+bool TestHost::runMainLoopUntil (const clap_plugin_t* plugin, const std::function<bool()>& done,
+                                 std::chrono::milliseconds timeout)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto end = Clock::now() + timeout;
+
+    for (;;)
     {
         if (callbackRequests.exchange (0) > 0)
             plugin->on_main_thread (plugin);
+        if (done())
+            return true;
 
-        watchDescriptors (plugin, fds);
+        auto wakeUp = end;
+        for (const auto& [id, timer] : timers)
+            wakeUp = std::min (wakeUp, timer.due);
+        std::this_thread::sleep_until (wakeUp);
 
-        const auto now = std::chrono::steady_clock::now();
-        std::vector<clap_id> due;
-        for (auto& [id, timer] : timers)
+        // Hosts differ in whether they hand on the ready descriptors or the due timers first; this one
+        // alternates.
+        const bool descriptorsFirst = turns++ % 2 == 0;
+        if (descriptorsFirst)
+            callReadyDescriptors (plugin, true);
+        callDueTimers (plugin);
+        if (! descriptorsFirst)
+            callReadyDescriptors (plugin, false);
+
+        if (done())
+            return true;
+        if (Clock::now() >= end)
+            return false;
+    }
+}
+
+void TestHost::callReadyDescriptors ([[maybe_unused]] const clap_plugin_t* plugin, [[maybe_unused]] bool ascending)
+{
+#if __has_include(<poll.h>)
+    const auto* fdSupport =
+        static_cast<const clap_plugin_posix_fd_support_t*> (plugin->get_extension (plugin, CLAP_EXT_POSIX_FD_SUPPORT));
+    std::vector<std::pair<int, clap_posix_fd_flags_t>> registered (fds.begin(), fds.end());
+    if (! ascending)
+        std::reverse (registered.begin(), registered.end());
+
+    // Each descriptor is polled just before it would be handed on: an earlier callback may have taken
+    // what it was ready for, or unregistered it.
+    for (const auto& [fd, flags] : registered)
+    {
+        pollfd one { fd, events (flags), 0 };
+        if (fds.count (fd) == 1 && poll (&one, 1, 0) > 0 && fdSupport != nullptr)
+            fdSupport->on_fd (plugin, fd, readiness (one.revents));
+    }
+#endif
+}
+
+void TestHost::callDueTimers (const clap_plugin_t* plugin)
+{
+    const auto* timerSupport =
+        static_cast<const clap_plugin_timer_support_t*> (plugin->get_extension (plugin, CLAP_EXT_TIMER_SUPPORT));
+    const auto now = std::chrono::steady_clock::now();
+    std::vector<clap_id> due;
+    for (auto& [id, timer] : timers)
+        if (timer.due <= now)
+        {
+            due.push_back (id);
+            // At the registered period; a timer that fell behind starts afresh.
+            timer.due += std::chrono::milliseconds (timer.periodMs);
             if (timer.due <= now)
-            {
-                due.push_back (id);
                 timer.due = now + std::chrono::milliseconds (timer.periodMs);
-            }
-        for (const auto id : due)
-            if (timerSupport != nullptr)
-                timerSupport->on_timer (plugin, id);
-    } while (std::chrono::steady_clock::now() < end);
+        }
+    for (const auto id : due)
+        if (timerSupport != nullptr && timers.count (id) == 1)
+            timerSupport->on_timer (plugin, id);
 }
 
 void InputEvents::note (std::uint16_t type, std::uint32_t time, std::int16_t key, double velocity, std::int16_t channel)
@@ -258,6 +311,8 @@ OutputEvents::OutputEvents()
         {
         case CLAP_EVENT_NOTE_ON:
         case CLAP_EVENT_NOTE_OFF:
+        case CLAP_EVENT_NOTE_CHOKE:
+        case CLAP_EVENT_NOTE_END:
         {
             const auto* note = reinterpret_cast<const clap_event_note_t*> (header);
             received.port = note->port_index;
@@ -290,6 +345,19 @@ OutputEvents::OutputEvents()
         all.push_back (received);
         return true;
     };
+}
+
+bool TimedOutput::isNoteOn() const
+{
+    const auto status = midi[0] & 0xf0;
+    return type == CLAP_EVENT_NOTE_ON || (type == CLAP_EVENT_MIDI && status == 0x90 && midi[2] > 0);
+}
+
+bool TimedOutput::isNoteOff() const
+{
+    const auto status = midi[0] & 0xf0;
+    return type == CLAP_EVENT_NOTE_OFF
+           || (type == CLAP_EVENT_MIDI && (status == 0x80 || (status == 0x90 && midi[2] == 0)));
 }
 
 clap_event_transport_t HostTransport::event() const
@@ -411,7 +479,8 @@ void HostedClap::finishBlock()
     for (const auto& event : output.events)
     {
         const auto sample = samplesRendered + event.time;
-        if (event.type == CLAP_EVENT_NOTE_ON || event.type == CLAP_EVENT_NOTE_OFF)
+        if (event.type == CLAP_EVENT_NOTE_ON || event.type == CLAP_EVENT_NOTE_OFF || event.type == CLAP_EVENT_NOTE_CHOKE
+            || event.type == CLAP_EVENT_NOTE_END)
             notes.push_back ({ sample,
                                event.type,
                                event.channel + 1,

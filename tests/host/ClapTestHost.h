@@ -18,6 +18,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -54,9 +55,16 @@ public:
 
     const clap_host_t* host() const { return &clapHost; }
 
-    // What the host's main loop does between audio blocks, for the given time: the callbacks the
-    // plug-in asked for, its ready file descriptors and its due timers.
+    // The host's main loop between audio blocks, for the given time, as a host that runs its plug-ins
+    // from its GUI loop does: it turns at the plug-in's timers, and in each turn calls on_timer for the
+    // timers due, at their registered period, and polls the registered descriptors, calling on_fd for
+    // each that is ready. Besides, only the callbacks the plug-in asked for.
     void runMainLoop (const clap_plugin_t* plugin, std::chrono::milliseconds duration);
+    // The same until the condition holds after a turn of the loop; false when the time ran out first.
+    bool runMainLoopUntil (const clap_plugin_t* plugin, const std::function<bool()>& done,
+                           std::chrono::milliseconds timeout);
+    // How many turns the loop has taken so far.
+    std::uint64_t turnsTaken() const { return turns; }
 
     std::atomic<int> flushRequests { 0 };
     std::atomic<int> callbackRequests { 0 };
@@ -78,7 +86,11 @@ public:
     bool offersFdSupport = true;
 
 private:
+    void callReadyDescriptors (const clap_plugin_t* plugin, bool ascending);
+    void callDueTimers (const clap_plugin_t* plugin);
+
     clap_host_t clapHost {};
+    std::uint64_t turns = 0;
 };
 
 // One event of the plug-in's output, as the host copied it.
@@ -155,11 +167,15 @@ struct HostTransport
 struct TimedOutput
 {
     std::int64_t sample = 0;
-    std::uint16_t type = 0; // CLAP_EVENT_NOTE_ON, CLAP_EVENT_NOTE_OFF or CLAP_EVENT_MIDI
+    std::uint16_t type = 0; // CLAP_EVENT_MIDI, or the CLAP note event it was (CLAP_EVENT_NOTE_ON, ...)
     int channel = 0;        // 1 to 16
     int key = 0;
-    int velocity = 0;
-    std::array<std::uint8_t, 3> midi {};
+    int velocity = 0;                    // 0 to 127
+    std::array<std::uint8_t, 3> midi {}; // the bytes of a raw MIDI event
+
+    // The start or end of a note, in either dialect; a MIDI note-on of velocity 0 ends one.
+    bool isNoteOn() const;
+    bool isNoteOff() const;
 
     bool operator== (const TimedOutput&) const = default;
 };
@@ -202,6 +218,10 @@ public:
     // A host's parameter change while the plug-in is inactive, or between blocks, through flush.
     void flushParameter (clap_id id, double value);
     void runMainLoop (std::chrono::milliseconds duration) { testHost.runMainLoop (plugin, duration); }
+    bool runMainLoopUntil (const std::function<bool()>& done, std::chrono::milliseconds timeout)
+    {
+        return testHost.runMainLoopUntil (plugin, done, timeout);
+    }
 
     std::vector<std::uint8_t> saveState() const;
     bool loadState (const std::vector<std::uint8_t>& bytes, std::size_t chunk = 4096, bool failReading = false) const;

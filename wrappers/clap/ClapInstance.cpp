@@ -250,8 +250,9 @@ bool ClapInstance::notePortInfo (std::uint32_t index, bool isInput, clap_note_po
 
     *info = {};
     info->id = 0;
-    info->supported_dialects = CLAP_NOTE_DIALECT_CLAP | CLAP_NOTE_DIALECT_MIDI;
-    info->preferred_dialect = CLAP_NOTE_DIALECT_CLAP;
+    // Notes come in either way; the instrument's own MIDI goes out as MIDI.
+    info->supported_dialects = isInput ? CLAP_NOTE_DIALECT_CLAP | CLAP_NOTE_DIALECT_MIDI : CLAP_NOTE_DIALECT_MIDI;
+    info->preferred_dialect = isInput ? CLAP_NOTE_DIALECT_CLAP : CLAP_NOTE_DIALECT_MIDI;
     copyName (isInput ? "MIDI In" : "MIDI Out", info->name, sizeof (info->name));
     return true;
 }

@@ -69,7 +69,7 @@ private:
     bool audioPortsConfigInfo (std::uint32_t index, clap_audio_ports_config_t* config);   // [main-thread]
     bool selectAudioPortsConfig (clap_id configId);                                       // [main-thread & !active]
 
-    // Note ports: one in, one out, in CLAP's note events or raw MIDI.
+    // Note ports: one in, taking CLAP's note events or raw MIDI; one out, sending raw MIDI.
     std::uint32_t notePortCount (bool isInput);                                         // [main-thread]
     bool notePortInfo (std::uint32_t index, bool isInput, clap_note_port_info_t* info); // [main-thread]
 

@@ -55,18 +55,6 @@ namespace
                                                                      : std::uint8_t { 0 } };
         return add (midi, bytes, 3, samplePosition, budget);
     }
-
-    bool pushNote (const clap_output_events_t& out, std::uint16_t type, const std::uint8_t* bytes, std::uint32_t time)
-    {
-        clap_event_note_t note {};
-        note.header = { sizeof (note), time, CLAP_CORE_EVENT_SPACE_ID, type, 0 };
-        note.note_id = -1;
-        note.port_index = 0;
-        note.channel = static_cast<std::int16_t> (bytes[0] & 0x0f);
-        note.key = static_cast<std::int16_t> (bytes[1]);
-        note.velocity = static_cast<double> (bytes[2]) / 127.0;
-        return out.try_push (&out, &note.header);
-    }
 } // namespace
 
 bool addIncomingEvent (juce::MidiBuffer& midi, const clap_event_header_t& event, int samplePosition, int& budget)
@@ -96,20 +84,13 @@ bool addIncomingEvent (juce::MidiBuffer& midi, const clap_event_header_t& event,
 
 bool sendOutgoingEvent (const clap_output_events_t& out, const juce::MidiMessageMetadata& message, std::uint32_t time)
 {
-    const auto* bytes = message.data;
-    const auto status = message.numBytes > 0 ? static_cast<std::uint8_t> (bytes[0] & 0xf0) : std::uint8_t { 0 };
-
-    if (message.numBytes == 3 && status == noteOnStatus && bytes[2] > 0)
-        return pushNote (out, CLAP_EVENT_NOTE_ON, bytes, time);
-    if (message.numBytes == 3 && (status == noteOffStatus || status == noteOnStatus))
-        return pushNote (out, CLAP_EVENT_NOTE_OFF, bytes, time);
     if (message.numBytes < 1 || message.numBytes > 3)
         return false;
 
     clap_event_midi_t midi {};
     midi.header = { sizeof (midi), time, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_MIDI, 0 };
     midi.port_index = 0;
-    std::copy (bytes, bytes + message.numBytes, midi.data);
+    std::copy (message.data, message.data + message.numBytes, midi.data);
     return out.try_push (&out, &midi.header);
 }
 } // namespace kestovan::clap

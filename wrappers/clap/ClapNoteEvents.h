@@ -15,7 +15,7 @@ namespace kestovan::clap
 // bytes of events; false when the event is no note or MIDI message, or would not fit.
 bool addIncomingEvent (juce::MidiBuffer& midi, const clap_event_header_t& event, int samplePosition, int& budget);
 
-// Sends one of the instrument's MIDI messages to the host: note-ons and note-offs as note events
-// on the output note port, anything else as a raw MIDI event. False when the host refused it.
+// Sends one of the instrument's MIDI messages to the host as it stands, as a raw MIDI event on the
+// output note port: what hosts pass on to the next instrument. False when the host refused it.
 bool sendOutgoingEvent (const clap_output_events_t& out, const juce::MidiMessageMetadata& message, std::uint32_t time);
 } // namespace kestovan::clap

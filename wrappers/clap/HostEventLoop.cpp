@@ -1,6 +1,13 @@
+#if defined(__linux__) || defined(__FreeBSD__) || defined(__NetBSD__) || defined(__OpenBSD__)
+// JUCE's own X11 declarations, to look into the queue of its connection to the X server.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#endif
+
 #include "HostEventLoop.h"
 
 #if JUCE_LINUX || JUCE_BSD
+#include <juce_gui_basics/juce_gui_basics.h>
+
 #include <algorithm>
 
 namespace juce
@@ -16,6 +23,28 @@ namespace
     constexpr std::uint32_t timerPeriodMs = 16;
     // A descriptor that stays ready must not keep the host's main thread in one timer call.
     constexpr int maxDispatchesPerTimer = 64;
+
+    // Xlib reads all the X server has sent whenever it waits for a reply, and keeps the events in a
+    // queue of its own: JUCE's painting and its pointer queries do so from any message. The
+    // connection's descriptor then no longer polls readable, and no host would call again for those
+    // events (a press or a release) until the server sends something more.
+    void dispatchQueuedWindowEvents()
+    {
+        auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+        auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+        if (display == nullptr)
+            return;
+
+        auto* x11 = juce::X11Symbols::getInstance();
+        const auto queued = [&]
+        {
+            const juce::XWindowSystemUtilities::ScopedXLock lock;
+            return x11->xEventsQueued (display, QueuedAlready);
+        }();
+        // JUCE's own callback for the connection takes every event, queued or still unread.
+        if (queued > 0)
+            juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (x11->xConnectionNumber (display));
+    }
 } // namespace
 
 HostEventLoop::HostEventLoop (const clap_host_t& hostToUse)
@@ -50,12 +79,15 @@ void HostEventLoop::onTimer (clap_id id)
 
     for (int i = 0; i < maxDispatchesPerTimer; ++i)
         if (! juce::dispatchNextMessageOnSystemQueue (true))
-            return;
+            break;
+    // Also what any other call of the host's had Xlib read meanwhile.
+    dispatchQueuedWindowEvents();
 }
 
 void HostEventLoop::onFd (int fd)
 {
     juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (fd);
+    dispatchQueuedWindowEvents();
 }
 
 void HostEventLoop::fdCallbacksChanged()
