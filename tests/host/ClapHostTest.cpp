@@ -673,9 +673,9 @@ namespace
         NoteBalance balance;
         for (const auto& note : notes)
         {
-            if (isNoteOn (note))
+            if (note.isNoteOn())
                 balance.noteOn (note.key);
-            else if (isNoteOff (note))
+            else if (note.isNoteOff())
                 balance.noteOff (note.key);
             else if (note.type == CLAP_EVENT_MIDI && (note.midi[0] & 0xf0) == 0xb0 && note.midi[1] == 123)
                 balance.allNotesOff();
@@ -686,7 +686,8 @@ namespace
     std::vector<TimedOutput> noteOffsOf (const std::vector<TimedOutput>& notes)
     {
         std::vector<TimedOutput> result;
-        std::copy_if (notes.begin(), notes.end(), std::back_inserter (result), isNoteOff);
+        std::copy_if (notes.begin(), notes.end(), std::back_inserter (result),
+                      [] (const TimedOutput& note) { return note.isNoteOff(); });
         return result;
     }
 } // namespace
@@ -835,7 +836,7 @@ TEST (ClapPlugin, resetWhileANoteSoundsSilencesItAndEndsItInTheNextBlock)
     ASSERT_EQ (noteOffs.size(), 1U) << balanceOf (plugin.notes).summary();
     EXPECT_EQ (noteOffs[0].sample, 2 * blockSize);
     ASSERT_EQ (plugin.notes.size(), 3U);
-    EXPECT_TRUE (isNoteOn (plugin.notes[2]));
+    EXPECT_TRUE (plugin.notes[2].isNoteOn());
     EXPECT_EQ (plugin.notes[2].sample, 2 * blockSize);
 
     plugin.transport.playing = false;

@@ -388,20 +388,6 @@ void HostTransport::advance (std::uint32_t frames, double sampleRate)
         beats -= loopEnd - loopStart;
 }
 
-bool isNoteOn (const TimedOutput& output)
-{
-    if (output.type == CLAP_EVENT_MIDI)
-        return (output.midi[0] & 0xf0) == 0x90 && output.midi[2] > 0;
-    return output.type == CLAP_EVENT_NOTE_ON;
-}
-
-bool isNoteOff (const TimedOutput& output)
-{
-    if (output.type == CLAP_EVENT_MIDI)
-        return (output.midi[0] & 0xf0) == 0x80 || ((output.midi[0] & 0xf0) == 0x90 && output.midi[2] == 0);
-    return output.type == CLAP_EVENT_NOTE_OFF;
-}
-
 HostedClap::HostedClap (bool hostOffersFdSupport)
 {
     testHost.offersFdSupport = hostOffersFdSupport;

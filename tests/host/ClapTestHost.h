@@ -180,11 +180,6 @@ struct TimedOutput
     bool operator== (const TimedOutput&) const = default;
 };
 
-// Whether an output note starts or ends its note, in either dialect: a CLAP note event, or a MIDI
-// message (where a note-on of velocity 0 ends its note).
-bool isNoteOn (const TimedOutput& output);
-bool isNoteOff (const TimedOutput& output);
-
 // One instance of KESTOVAN.clap driven as a host drives it.
 class HostedClap
 {
