@@ -61,6 +61,7 @@ KestovanEditor::KestovanEditor (KestovanProcessor& owner)
 
     statusLabel.setColour (juce::Label::textColourId, palette::textDim);
     statusLabel.setText (initialStatus, juce::dontSendNotification);
+    reportMissingAudioOutput();
 
     refreshFromProcessor();
     startTimerHz (refreshRateHz);

@@ -47,6 +47,7 @@ private:
     void updateSeedEditor (bool force, juce::TextEditor& editor, std::uint32_t seed);
     void updateSeedEditors (const Pattern& pattern, bool force);
     void setStatus (const juce::String& text, bool isError);
+    void reportMissingAudioOutput();
     void showHistoryStep (const juce::String& message);
 
     void rollButtonClicked();

@@ -3,6 +3,7 @@
 #include "AuditionLength.h"
 #include "Palette.h"
 #include "SeedText.h"
+#include "StandaloneAudioOutput.h"
 
 #include "pattern/MusicalTables.h"
 #include "processor/KestovanProcessor.h"
@@ -102,6 +103,13 @@ void KestovanEditor::setStatus (const juce::String& text, bool isError)
     statusLabel.setText (text, juce::dontSendNotification);
 }
 
+void KestovanEditor::reportMissingAudioOutput()
+{
+    // Otherwise the application would play in silence, PLAY turned into STOP, without a word.
+    if (isStandaloneWithoutAudioOutput (processorRef))
+        setStatus ("No audio output device: choose one under Options", true);
+}
+
 void KestovanEditor::showHistoryStep (const juce::String& message)
 {
     updateSeedEditors (processorRef.getCurrentPattern(), true);
@@ -140,6 +148,8 @@ void KestovanEditor::transportClicked()
 
     const bool playing = isOn (processorRef.parameters, "localPlay");
     setParameterValue (processorRef.parameters, parameterIndex::localPlay, playing ? 0.0f : 1.0f);
+    if (! playing)
+        reportMissingAudioOutput();
 }
 
 void KestovanEditor::localTempoEntered()

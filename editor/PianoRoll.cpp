@@ -14,6 +14,7 @@ namespace
     constexpr float bottomMargin = 4.0f;
     constexpr int minimumRowSpan = 11; // at least 12 rows
     constexpr int pitchMargin = 2;
+    constexpr float playheadThickness = 1.2f;
 
     bool isBlackKey (int pitch)
     {
@@ -46,9 +47,50 @@ void PianoRoll::setPattern (const Pattern& newPattern)
 
 void PianoRoll::setPlayhead (double ppq, bool isPlaying)
 {
-    playheadPpq = std::isfinite (ppq) ? ppq : 0.0;
+    const auto position = std::isfinite (ppq) ? ppq : 0.0;
+    // Called 30 times a second: a move the screen cannot show must cost nothing.
+    if (playheadPixelColumn (isPlaying, position) == playheadPixelColumn (playing, playheadPpq))
+        return;
+
+    if (playing)
+        repaintPlayhead();
+    playheadPpq = position;
     playing = isPlaying;
-    repaint();
+    if (playing)
+        repaintPlayhead();
+}
+
+float PianoRoll::playheadX (double ppq) const
+{
+    // Loops in the pattern's own time, whatever the host's loop.
+    const auto length = static_cast<double> (pattern.lengthTicks);
+    auto position = std::fmod (ppq * ticksPerQuarterNote, length);
+    if (position < 0.0)
+        position += length;
+    return static_cast<float> (position / length) * noteArea.getWidth() + noteArea.getX();
+}
+
+std::optional<int> PianoRoll::playheadPixelColumn (bool isPlaying, double ppq) const
+{
+    if (! isPlaying || pattern.numSteps < 1 || pattern.lengthTicks <= 0)
+        return std::nullopt;
+
+    // The device pixel under the line, through the editor's scaling and the display's.
+    const auto* top = getTopLevelComponent();
+    const auto onTop = top->getLocalPoint (this, juce::Point<float> (playheadX (ppq), 0.0f)).x;
+    auto scale = juce::Component::getApproximateScaleFactorForComponent (top);
+    if (const auto* peer = top->getPeer())
+        scale *= static_cast<float> (peer->getPlatformScaleFactor());
+    return static_cast<int> (std::floor (onTop * scale));
+}
+
+void PianoRoll::repaintPlayhead()
+{
+    // The line's width with a unit to spare on each side for its anti-aliased edges.
+    constexpr float reach = playheadThickness / 2.0f + 1.0f;
+    const auto x = playheadX (playheadPpq);
+    repaint (juce::Rectangle<float> (x - reach, noteArea.getY() - 1.0f, 2.0f * reach, noteArea.getHeight() + 2.0f)
+                 .getSmallestIntegerContainer());
 }
 
 juce::Rectangle<float> PianoRoll::getNoteBounds (int index) const
@@ -226,15 +268,9 @@ void PianoRoll::paintNotes (juce::Graphics& g) const
 
 void PianoRoll::paintPlayhead (juce::Graphics& g) const
 {
-    // Loops in the pattern's own time, whatever the host's loop.
-    const auto length = static_cast<double> (pattern.lengthTicks);
-    auto position = std::fmod (playheadPpq * ticksPerQuarterNote, length);
-    if (position < 0.0)
-        position += length;
-
-    const auto x = static_cast<float> (position / length) * noteArea.getWidth() + noteArea.getX();
+    const auto x = playheadX (playheadPpq);
     g.setColour (palette::text.withAlpha (0.8f));
-    g.drawLine (x, noteArea.getY(), x, noteArea.getBottom(), 1.2f);
+    g.drawLine (x, noteArea.getY(), x, noteArea.getBottom(), playheadThickness);
 }
 
 void PianoRoll::mouseDown (const juce::MouseEvent& event)

@@ -5,6 +5,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <optional>
 
 namespace kestovan
 {
@@ -20,7 +21,8 @@ public:
     // Shows the pattern; an equal pattern changes nothing and repaints nothing.
     void setPattern (const Pattern& newPattern);
 
-    // Moves the playhead (a position that is not finite counts as 0) and repaints.
+    // Moves the playhead (a position that is not finite counts as 0). Repaints only when the line
+    // appears, goes or moves by a whole pixel on the screen, and then only its old and new strips.
     void setPlayhead (double ppq, bool isPlaying);
 
     // The rectangle of note index of the shown pattern, empty for any other index.
@@ -44,12 +46,16 @@ private:
     void paintGrid (juce::Graphics& g) const;
     void paintNotes (juce::Graphics& g) const;
     void paintPlayhead (juce::Graphics& g) const;
+    float playheadX (double ppq) const;
+    std::optional<int> playheadPixelColumn (bool isPlaying, double ppq) const;
+    void repaintPlayhead();
 
     Pattern pattern;
     std::array<juce::Rectangle<float>, maxSteps> noteBounds {};
     juce::Rectangle<float> noteArea;
     std::int32_t lowestPitch = 24;
     std::int32_t highestPitch = 48;
+    // The playhead as the screen shows it: it changes only together with a repaint of the line.
     double playheadPpq = 0.0;
     bool playing = false;
 

@@ -1,5 +1,6 @@
 #include "editor/PianoRoll.h"
 #include "tests/editor/MouseEvents.h"
+#include "tests/editor/RepaintRecorder.h"
 #include "tests/pattern/TestPatterns.h"
 
 #include <gtest/gtest.h>
@@ -18,28 +19,6 @@ namespace
     {
         return { pitch, start, gate, velocity, false, false };
     }
-
-    // Counts the piano roll's repaint requests without a window.
-    struct RepaintCounter : juce::CachedComponentImage
-    {
-        explicit RepaintCounter (int& counter)
-            : count (counter)
-        {
-        }
-        void paint (juce::Graphics&) override {}
-        bool invalidateAll() override
-        {
-            ++count;
-            return true;
-        }
-        bool invalidate (const juce::Rectangle<int>&) override
-        {
-            ++count;
-            return true;
-        }
-        void releaseResources() override {}
-        int& count;
-    };
 
     class PianoRollTest : public ::testing::Test
     {
@@ -169,24 +148,83 @@ TEST_F (PianoRollTest, emptyPatternShowsOnlyThePanelAndIgnoresClicks)
 
 TEST_F (PianoRollTest, equalPatternCausesNoRepaint)
 {
-    int repaints = 0;
-    roll.setVisible (true);
-    roll.setCachedComponentImage (new RepaintCounter (repaints));
-    repaints = 0;
+    auto& recorder = RepaintRecorder::on (roll);
     const auto pattern = makePattern (2, { note (60, 0, 240) });
 
     roll.setPattern (pattern);
-    EXPECT_EQ (repaints, 1);
+    EXPECT_EQ (recorder.areas.size(), 1U);
     roll.setPattern (pattern);
-    EXPECT_EQ (repaints, 1);
+    EXPECT_EQ (recorder.areas.size(), 1U);
 
     auto changed = pattern;
     changed.steps[5].pitch = 61; // beyond the notes in use, and still a different pattern
     roll.setPattern (changed);
-    EXPECT_EQ (repaints, 2);
+    EXPECT_EQ (recorder.areas.size(), 2U);
+}
 
-    roll.setPlayhead (0.0, false);
-    EXPECT_EQ (repaints, 3) << "the playhead repaints on every call";
+TEST_F (PianoRollTest, playheadRepaintsOnlyItsOldAndNewStripsWhenTheScreenChanges)
+{
+    roll.setPattern (makePattern (2, { note (80, 0, 60) })); // 7680 ticks over 812 units
+    auto& recorder = RepaintRecorder::on (roll);
+    constexpr double ppqPerUnit = 8.0 / 812.0;
+    const auto xOf = [] (double ppq) { return 40.0 + ppq / ppqPerUnit; };
+    const double start = 20.3 * ppqPerUnit; // the line at x = 60.3
+
+    const struct
+    {
+        const char* change;
+        double ppq;
+        bool playing;
+        std::vector<double> strips; // the line positions whose strips repaint
+    } steps[] = {
+        { "stopped, moving", 3.0, false, {} },
+        { "starts", start, true, { xOf (start) } },
+        { "within the same pixel", start + 0.6 * ppqPerUnit, true, {} },
+        { "an infinite position means the start",
+          std::numeric_limits<double>::infinity(),
+          true,
+          { xOf (start), 40.0 } },
+        { "by one pixel", 1.5 * ppqPerUnit, true, { 40.0, 41.5 } },
+        { "a position past the end wraps", 8.0 + 1.7 * ppqPerUnit, true, {} },
+        { "back across the loop", -0.5 * ppqPerUnit, true, { 41.5, 40.0 + 811.5 } },
+        { "stops", -0.5 * ppqPerUnit, false, { 40.0 + 811.5 } },
+        { "stopped, moving again", 5.0, false, {} },
+    };
+    for (const auto& step : steps)
+    {
+        recorder.areas.clear();
+        roll.setPlayhead (step.ppq, step.playing);
+        ASSERT_EQ (recorder.areas.size(), step.strips.size()) << step.change;
+        for (std::size_t i = 0; i < step.strips.size(); ++i)
+        {
+            const auto& area = recorder.areas[i];
+            const auto x = static_cast<float> (step.strips[i]);
+            // The whole 1.2-unit line with its anti-aliased edges, and little more.
+            EXPECT_LE (static_cast<float> (area.getX()), x - 1.6f) << step.change;
+            EXPECT_GE (static_cast<float> (area.getRight()), juce::jmin (x + 1.6f, 852.0f)) << step.change;
+            EXPECT_LE (area.getWidth(), 5) << step.change;
+            EXPECT_LE (area.getY(), 26) << step.change;
+            EXPECT_GE (area.getBottom(), 194) << step.change;
+        }
+    }
+}
+
+TEST_F (PianoRollTest, playheadPixelsFollowTheScaleOnTheScreen)
+{
+    // Drawn 1.6 times larger, the line crosses a screen pixel every 0.625 units.
+    juce::Component canvas;
+    canvas.addAndMakeVisible (roll);
+    canvas.setTransform (juce::AffineTransform::scale (1.6f));
+    roll.setPattern (makePattern (2, { note (80, 0, 60) }));
+    auto& recorder = RepaintRecorder::on (roll);
+    constexpr double ppqPerUnit = 8.0 / 812.0;
+
+    roll.setPlayhead (0.1 * ppqPerUnit, true);
+    recorder.areas.clear();
+    roll.setPlayhead (0.5 * ppqPerUnit, true);
+    EXPECT_TRUE (recorder.areas.empty()) << "40.1 and 40.5 units lie in screen pixel 64";
+    roll.setPlayhead (0.7 * ppqPerUnit, true);
+    EXPECT_EQ (recorder.areas.size(), 2U) << "40.7 units lie in screen pixel 65";
 }
 
 TEST_F (PianoRollTest, playheadLoopsInThePatternsOwnTime)

@@ -14,7 +14,7 @@ trap 'rm -rf "$work"' EXIT
 linux_build=(cmake ninja-build g++ pkg-config juce-modules-source dpf-source libasound2-dev
   libjack-jackd2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev libxrandr-dev
   libxinerama-dev libxcursor-dev libxcomposite-dev fonts-dejavu-core)
-linux_tests=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth libxtst-dev midicsv xdotool imagemagick openbox)
+linux_tests=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth libxtst-dev midicsv xdotool imagemagick openbox jackd2)
 windows=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev wine wine64)
 sanitizers=(clang libfuzzer-14-dev libclang-rt-14-dev)
 
