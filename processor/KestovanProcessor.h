@@ -86,6 +86,9 @@ private:
     // The note-offs of the notes sent on, at the first sample of this block, when the player forgot
     // them since; returns how many went out.
     int endForgottenNotes();
+    // Clears the output and midiOut; false for a block without samples, whose MIDI then comes back
+    // empty and which changes nothing else.
+    bool beginBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
     void handMidiToHost (juce::MidiBuffer& midi);
     // The main voice's next numSamples samples (at most maxRunSamples), rounded to float.
     void renderMainVoice (float* destination, int numSamples);

@@ -120,17 +120,21 @@ int KestovanProcessor::endForgottenNotes()
     return heldNotes.endAll ([this] (std::int32_t note) { midiOut.addEvent (toMidiMessage (noteOffOf (note)), 0); });
 }
 
-void KestovanProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+bool KestovanProcessor::beginBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     buffer.clear();
     midiOut.clear();
+    if (buffer.getNumSamples() > 0)
+        return true;
 
-    const auto numSamples = buffer.getNumSamples();
-    if (numSamples <= 0)
-    {
-        midi.clear();
+    midi.clear();
+    return false;
+}
+
+void KestovanProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    if (! beginBlock (buffer, midi))
         return;
-    }
 
     if (! bypassed)
     {
@@ -143,7 +147,7 @@ void KestovanProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, 
 
     // The editor's values and the local transport move on with the host.
     if (preparedRateSupported)
-        lastPlaying = readTransport (numSamples).isPlaying;
+        lastPlaying = readTransport (buffer.getNumSamples()).isPlaying;
 
     handMidiToHost (midi);
 }
@@ -151,15 +155,10 @@ void KestovanProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, 
 void KestovanProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const juce::ScopedNoDenormals noDenormals;
-    buffer.clear();
-    midiOut.clear();
+    if (! beginBlock (buffer, midi))
+        return;
 
     const auto numSamples = buffer.getNumSamples();
-    if (numSamples <= 0)
-    {
-        midi.clear();
-        return;
-    }
 
     bypassed = false;
     // A block at a rate the instrument cannot play is silent, but carries the note-offs owed.

@@ -38,20 +38,10 @@ failed=0
 # The application finds JACK servers by this name only.
 export JACK_DEFAULT_SERVER=$server
 
+source "$(dirname "$0")/editor-window.sh"
 start_app() {
     rm -rf "$home/.config"
-    HOME=$home "$app" >"$work/app.log" 2>&1 &
-    pid=$!
-    wid=$(timeout 20 xdotool search --sync --onlyvisible --pid "$pid" --name '^KESTOVAN$' | head -1)
-    if [ -z "$wid" ]; then
-        echo "the application's window did not appear"
-        exit 1
-    fi
-    sleep 1.5
-    # The editor (900 x 520) fills the window below its title bar, inside an even border.
-    eval "$(xdotool getwindowgeometry --shell "$wid")"
-    border=$(((WIDTH - 900) / 2))
-    top=$((HEIGHT - 520 - border))
+    start_editor_window "$app" "$home" "$work/app.log"
     xdotool mousemove --window "$wid" $((border + 40)) $((top + 40)) # the logo: nothing there reacts
 }
 click() {

@@ -11,19 +11,8 @@ work=$(mktemp -d)
 pid=
 trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$home" "$work"' EXIT
 
-HOME=$home "$app" &
-pid=$!
-wid=$(timeout 20 xdotool search --sync --onlyvisible --pid "$pid" --name '^KESTOVAN$' | head -1)
-if [ -z "$wid" ]; then
-    echo "the application's window did not appear"
-    exit 1
-fi
-sleep 1.5
-
-# The editor (900 x 520) fills the window below its title bar, inside an even border.
-eval "$(xdotool getwindowgeometry --shell "$wid")"
-border=$(((WIDTH - 900) / 2))
-top=$((HEIGHT - 520 - border))
+source "$(dirname "$0")/editor-window.sh"
+start_editor_window "$app" "$home"
 
 at() { xdotool mousemove --window "$wid" $((border + $1)) $((top + $2)); }
 shot() { timeout 10 import -window "$wid" "$work/$1.png"; }
