@@ -23,13 +23,6 @@ namespace
                    ? juce::MidiMessage::noteOn (midiChannel, event.note, static_cast<juce::uint8> (event.velocity))
                    : juce::MidiMessage::noteOff (midiChannel, event.note);
     }
-
-    PlayerEvent noteOffOf (std::int32_t note)
-    {
-        PlayerEvent event;
-        event.note = note;
-        return event;
-    }
 } // namespace
 
 bool KestovanProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -117,7 +110,8 @@ int KestovanProcessor::endForgottenNotes()
         return 0;
 
     heldNotesForgotten = false;
-    return heldNotes.endAll ([this] (std::int32_t note) { midiOut.addEvent (toMidiMessage (noteOffOf (note)), 0); });
+    return heldNotes.endAll ([this] (std::int32_t note)
+                             { midiOut.addEvent (juce::MidiMessage::noteOff (midiChannel, note), 0); });
 }
 
 bool KestovanProcessor::beginBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
